@@ -1,0 +1,28 @@
+#include "app/ModeControls.h"
+
+namespace glk {
+
+ModeControls::ModeControls(const SceneSettings& settings)
+    : autoMode_{settings.autoCamera}, ssaoOn_{settings.ssaoEnabled}, debugMode_{settings.debugMode} {}
+
+bool ModeControls::update(const Keys& down, std::ostream& out) {
+    bool restartPath = false;
+    if (down.cameraMode && !previous_.cameraMode) {
+        autoMode_ = !autoMode_;
+        out << "Camera Mode: " << (autoMode_ ? "Auto (Animation)" : "Manual") << std::endl;
+        restartPath = autoMode_;
+    }
+    if (down.ssao && !previous_.ssao) {
+        ssaoOn_ = !ssaoOn_;
+        out << "SSAO: " << (ssaoOn_ ? "ON" : "OFF") << std::endl;
+    }
+    if (down.debugView && !previous_.debugView) {
+        // A value read from the scene file may lie outside 0..3; the first press brings it back.
+        debugMode_ = ((debugMode_ + 1) % 4 + 4) % 4;
+        out << "Debug Mode: " << DEBUG_MODE_NAMES[debugMode_] << std::endl;
+    }
+    previous_ = down;
+    return restartPath;
+}
+
+}  // namespace glk

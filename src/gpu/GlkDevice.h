@@ -1,0 +1,127 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include <vulkan/vulkan.h>
+
+#include "window/GlkWindow.h"
+
+namespace glk {
+
+struct QueueFamilyChoice {
+    uint32_t graphicsFamily = 0;
+    uint32_t presentFamily = 0;
+    bool graphicsFound = false;
+    bool presentFound = false;
+
+    bool isComplete() const { return graphicsFound && presentFound; }
+};
+
+struct SurfaceSupport {
+    VkSurfaceCapabilitiesKHR capabilities{};
+    std::vector<VkSurfaceFormatKHR> formats;
+    std::vector<VkPresentModeKHR> presentModes;
+};
+
+// What the GPU choice needs to know about one enumerated device.
+struct GpuCandidate {
+    bool qualifies = false;
+    VkPhysicalDeviceType type = VK_PHYSICAL_DEVICE_TYPE_OTHER;
+};
+
+// Owner of the instance, surface, chosen GPU, logical device, queues, command pool and
+// the shared texture sampler; every other GPU object borrows it by reference.
+class GlkDevice {
+public:
+#if GLK_VALIDATION
+    static constexpr bool VALIDATION_ENABLED = true;
+#else
+    static constexpr bool VALIDATION_ENABLED = false;
+#endif
+
+    explicit GlkDevice(GlkWindow& window);
+    ~GlkDevice();
+
+    GlkDevice(const GlkDevice&) = delete;
+    GlkDevice& operator=(const GlkDevice&) = delete;
+
+    bool validationEnabled() const { return validationEnabled_; }
+    const VkPhysicalDeviceProperties& gpuProperties() const { return gpuProperties_; }
+    VkInstance instance() const { return instance_; }
+    VkDebugUtilsMessengerEXT debugMessenger() const { return debugMessenger_; }
+    VkPhysicalDevice physicalDevice() const { return physicalDevice_; }
+    GlkWindow& window() const { return window_; }
+    VkCommandPool commandPool() const { return commandPool_; }
+    VkDevice logicalDevice() const { return logicalDevice_; }
+    VkSurfaceKHR surface() const { return surface_; }
+    VkQueue graphicsQueue() const { return graphicsQueue_; }
+    VkQueue presentQueue() const { return presentQueue_; }
+    VkQueue computeQueue() const { return computeQueue_; }
+    VkSampler sharedSampler() const { return sharedSampler_; }
+    const std::vector<const char*>& requestedLayers() const { return requestedLayers_; }
+    const std::vector<const char*>& requiredDeviceExtensions() const { return requiredDeviceExtensions_; }
+
+    QueueFamilyChoice locateQueueFamilies(VkPhysicalDevice gpu) const;
+    SurfaceSupport querySurfaceSupport(VkPhysicalDevice gpu) const;
+    std::vector<const char*> instanceExtensionList() const;
+    std::vector<VkCommandBuffer> allocateComputeCommandBuffers(uint64_t count) const;
+
+    // The GPU rule: the first qualifying device, replaced by any later qualifying discrete one.
+    static std::optional<size_t> pickGpu(const std::vector<GpuCandidate>& candidates);
+
+    // Resource helpers: one allocation per buffer or image, bound at offset 0.
+    uint32_t selectMemoryType(uint32_t typeFilter, VkMemoryPropertyFlags properties) const;
+    VkFormat selectSupportedFormat(const std::vector<VkFormat>& candidates, VkImageTiling tiling,
+                                   VkFormatFeatureFlags features) const;
+    void makeBuffer(VkDeviceSize size, VkBufferUsageFlags usage, VkMemoryPropertyFlags properties,
+                    VkBuffer& buffer, VkDeviceMemory& memory) const;
+    void makeImage(const VkImageCreateInfo& info, VkMemoryPropertyFlags properties, VkImage& image,
+                   VkDeviceMemory& memory) const;
+    VkCommandBuffer beginOneTimeCommands() const;
+    void submitOneTimeCommands(VkCommandBuffer commandBuffer) const;
+    void copyBufferToBuffer(VkBuffer source, VkBuffer destination, VkDeviceSize size) const;
+    void copyBufferIntoImage(VkBuffer buffer, VkImage image, uint32_t width, uint32_t height,
+                             uint32_t layerCount) const;
+
+    static VKAPI_ATTR VkBool32 VKAPI_CALL validationMessageSink(
+        VkDebugUtilsMessageSeverityFlagBitsEXT severity, VkDebugUtilsMessageTypeFlagsEXT types,
+        const VkDebugUtilsMessengerCallbackDataEXT* callbackData, void* userData);
+
+    // How many validation messages this process has received; tests fail on any.
+    static uint32_t validationMessageCount() { return validationMessages.load(); }
+
+private:
+    void buildInstance();
+    void reportInstanceExtensions() const;
+    void installDebugMessenger();
+    void choosePhysicalDevice();
+    bool deviceQualifies(VkPhysicalDevice gpu) const;
+    bool deviceExtensionsPresent(VkPhysicalDevice gpu) const;
+    void buildLogicalDevice();
+    void buildCommandPool();
+    void buildSharedSampler();
+
+    static VkDebugUtilsMessengerCreateInfoEXT debugMessengerInfo();
+    static inline std::atomic<uint32_t> validationMessages{0};
+
+    bool validationEnabled_ = VALIDATION_ENABLED;
+    VkPhysicalDeviceProperties gpuProperties_{};
+    VkInstance instance_ = VK_NULL_HANDLE;
+    VkDebugUtilsMessengerEXT debugMessenger_ = VK_NULL_HANDLE;
+    VkPhysicalDevice physicalDevice_ = VK_NULL_HANDLE;
+    GlkWindow& window_;
+    VkCommandPool commandPool_ = VK_NULL_HANDLE;
+    VkDevice logicalDevice_ = VK_NULL_HANDLE;
+    VkSurfaceKHR surface_ = VK_NULL_HANDLE;
+    VkQueue graphicsQueue_ = VK_NULL_HANDLE;
+    VkQueue presentQueue_ = VK_NULL_HANDLE;
+    VkQueue computeQueue_ = VK_NULL_HANDLE;
+    VkSampler sharedSampler_ = VK_NULL_HANDLE;
+    std::vector<const char*> requestedLayers_{"VK_LAYER_KHRONOS_validation"};
+    std::vector<const char*> requiredDeviceExtensions_{VK_KHR_SWAPCHAIN_EXTENSION_NAME};
+};
+
+}  // namespace glk
