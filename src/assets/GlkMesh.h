@@ -1,0 +1,63 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include <vulkan/vulkan.h>
+
+#include "assets/GlkTexture.h"
+#include "assets/Vertex.h"
+#include "gpu/GlkDevice.h"
+
+namespace glk {
+
+// The two per-mesh words of the forward push record.
+struct MeshTextureWords {
+    uint32_t textureIndex = 0;
+    uint32_t textureFlags = 0;
+};
+
+// One imported mesh on the GPU: vertices in a host-visible buffer, indices (if any) in a
+// device-local buffer, and the material's textures ordered diffuse, normal, specular.
+class GlkMesh {
+public:
+    static constexpr uint32_t FLAGS_TEXTURED = 10;
+    static constexpr uint32_t FLAGS_TEXTURED_NORMAL_MAPPED = 11;
+
+    GlkMesh(GlkDevice& device, const std::vector<Vertex>& vertices, const std::vector<uint32_t>& indices,
+            std::vector<std::unique_ptr<GlkTexture>> textures);
+    ~GlkMesh();
+
+    GlkMesh(const GlkMesh&) = delete;
+    GlkMesh& operator=(const GlkMesh&) = delete;
+
+    void bind(VkCommandBuffer commandBuffer) const;
+    void draw(VkCommandBuffer commandBuffer) const;
+
+    bool hasNormalMap() const;
+    // The first texture's id with flags 10 (11 with a normal map); zeros without textures.
+    MeshTextureWords textureWords() const;
+
+    const std::vector<Vertex>& vertices() const { return vertices_; }
+    const std::vector<uint32_t>& indices() const { return indices_; }
+    const std::vector<std::unique_ptr<GlkTexture>>& textures() const { return textures_; }
+    VkBuffer vertexBuffer() const { return vertexBuffer_; }
+    VkDeviceMemory vertexMemory() const { return vertexMemory_; }
+    VkBuffer indexBuffer() const { return indexBuffer_; }
+
+private:
+    void createVertexBuffer();
+    void createIndexBuffer();
+
+    std::vector<Vertex> vertices_;
+    std::vector<uint32_t> indices_;
+    std::vector<std::unique_ptr<GlkTexture>> textures_;
+    GlkDevice* device_;
+    VkBuffer vertexBuffer_ = VK_NULL_HANDLE;
+    VkDeviceMemory vertexMemory_ = VK_NULL_HANDLE;
+    VkBuffer indexBuffer_ = VK_NULL_HANDLE;
+    VkDeviceMemory indexMemory_ = VK_NULL_HANDLE;
+};
+
+}  // namespace glk

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <assimp/material.h>
+#include <vulkan/vulkan.h>
+
+#include "assets/GlkMesh.h"
+#include "gpu/GlkDevice.h"
+#include "render/ForwardPushConstants.h"
+
+struct aiMesh;
+struct aiNode;
+struct aiScene;
+
+namespace glk {
+
+// One model file imported into GPU meshes, in the pre-order of the file's node tree. Shared by
+// the game objects that place it.
+class GlkModel {
+public:
+    // Imports at once; an import failure throws std::runtime_error with the importer's own text.
+    GlkModel(GlkDevice& device, const std::string& path);
+
+    GlkModel(const GlkModel&) = delete;
+    GlkModel& operator=(const GlkModel&) = delete;
+
+    // One image info per distinct texture id, in order of first appearance.
+    std::vector<VkDescriptorImageInfo> collectTextureInfos() const;
+
+    void bindMeshes(VkCommandBuffer commandBuffer) const;
+    void drawMeshes(VkCommandBuffer commandBuffer) const;
+    // Pushes the record once per mesh, with that mesh's texture words filled in.
+    void drawMeshesTextured(VkCommandBuffer commandBuffer, VkPipelineLayout layout,
+                            ForwardPushConstants push) const;
+
+    const std::vector<std::unique_ptr<GlkMesh>>& meshes() const { return meshes_; }
+    const std::string& directory() const { return directory_; }
+
+private:
+    void importScene(const std::string& path);
+    void visitNode(const aiNode* node, const aiScene* scene);
+    std::unique_ptr<GlkMesh> buildMesh(const aiMesh* mesh, const aiScene* scene);
+    std::vector<std::unique_ptr<GlkTexture>> loadTexturesOfType(const aiMaterial* material, aiTextureType type,
+                                                                const std::string& typeTag);
+
+    std::vector<std::unique_ptr<GlkMesh>> meshes_;
+    std::string directory_;
+    GlkDevice& device_;
+};
+
+}  // namespace glk

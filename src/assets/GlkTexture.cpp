@@ -1,0 +1,147 @@
+#include "assets/GlkTexture.h"
+
+#include <cstring>
+#include <map>
+#include <memory>
+#include <stdexcept>
+#include <utility>
+
+#include <stb_image.h>
+
+#include "gpu/VkCheck.h"
+
+namespace glk {
+
+uint32_t textureIdForPath(const std::string& path) {
+    static std::map<std::string, uint32_t> ids;
+    static uint32_t nextId = 0;
+    const auto [entry, inserted] = ids.try_emplace(path, nextId);
+    if (inserted) {
+        ++nextId;
+    }
+    return entry->second;
+}
+
+namespace {
+
+struct PixelsDeleter {
+    void operator()(stbi_uc* pixels) const { stbi_image_free(pixels); }
+};
+using DecodedPixels = std::unique_ptr<stbi_uc, PixelsDeleter>;
+
+constexpr VkFormat TEXTURE_FORMAT = VK_FORMAT_R8G8B8A8_SRGB;
+
+VkImageCreateInfo textureImageInfo(uint32_t width, uint32_t height) {
+    VkImageCreateInfo info{};
+    info.sType = VK_STRUCTURE_TYPE_IMAGE_CREATE_INFO;
+    info.imageType = VK_IMAGE_TYPE_2D;
+    info.format = TEXTURE_FORMAT;
+    info.extent = {width, height, 1};
+    info.mipLevels = 1;
+    info.arrayLayers = 1;
+    info.samples = VK_SAMPLE_COUNT_1_BIT;
+    info.tiling = VK_IMAGE_TILING_OPTIMAL;
+    // Transfer source as well, so that an uploaded texture can be read back and checked.
+    info.usage = VK_IMAGE_USAGE_TRANSFER_DST_BIT | VK_IMAGE_USAGE_SAMPLED_BIT | VK_IMAGE_USAGE_TRANSFER_SRC_BIT;
+    info.sharingMode = VK_SHARING_MODE_EXCLUSIVE;
+    info.initialLayout = VK_IMAGE_LAYOUT_UNDEFINED;
+    return info;
+}
+
+}  // namespace
+
+GlkTexture::GlkTexture(GlkDevice& device, std::string typeTag, std::string filePath)
+    : typeTag_{std::move(typeTag)}, filePath_{std::move(filePath)}, device_{&device} {
+    int width = 0;
+    int height = 0;
+    int channels = 0;
+    // stbi_load opens the file in binary mode itself; a file that cannot be opened decodes to nothing.
+    DecodedPixels pixels{stbi_load(filePath_.c_str(), &width, &height, &channels, STBI_rgb_alpha)};
+    if (!pixels) {
+        throw std::runtime_error("failed to load texture image!");
+    }
+    width_ = static_cast<uint32_t>(width);
+    height_ = static_cast<uint32_t>(height);
+    upload(pixels.get());
+    pixels.reset();
+    createImageView();
+    // Only a texture that is complete takes an id, so failed loads leave no gaps.
+    textureId_ = textureIdForPath(filePath_);
+    imageInfo_ = {device_->sharedSampler(), imageView_, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL};
+}
+
+GlkTexture::~GlkTexture() {
+    const VkDevice logical = device_->logicalDevice();
+    vkDestroyImageView(logical, imageView_, nullptr);
+    vkDestroyImage(logical, image_, nullptr);
+    vkFreeMemory(logical, imageMemory_, nullptr);
+}
+
+void GlkTexture::upload(const unsigned char* pixels) {
+    const VkDevice logical = device_->logicalDevice();
+    const VkDeviceSize imageSize = VkDeviceSize{width_} * height_ * 4;
+    VkBuffer staging = VK_NULL_HANDLE;
+    VkDeviceMemory stagingMemory = VK_NULL_HANDLE;
+    device_->makeBuffer(imageSize, VK_BUFFER_USAGE_TRANSFER_SRC_BIT,
+                        VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT | VK_MEMORY_PROPERTY_HOST_COHERENT_BIT, staging,
+                        stagingMemory);
+    void* mapped = nullptr;
+    vkCheck(vkMapMemory(logical, stagingMemory, 0, imageSize, 0, &mapped), "failed to map texture staging memory!");
+    std::memcpy(mapped, pixels, static_cast<size_t>(imageSize));
+    vkUnmapMemory(logical, stagingMemory);
+
+    device_->makeImage(textureImageInfo(width_, height_), VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT, image_, imageMemory_);
+    transitionLayout(image_, VK_IMAGE_LAYOUT_UNDEFINED, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL);
+    device_->copyBufferIntoImage(staging, image_, width_, height_, 1);
+    transitionLayout(image_, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL);
+
+    vkDestroyBuffer(logical, staging, nullptr);
+    vkFreeMemory(logical, stagingMemory, nullptr);
+}
+
+void GlkTexture::createImageView() {
+    VkImageViewCreateInfo info{};
+    info.sType = VK_STRUCTURE_TYPE_IMAGE_VIEW_CREATE_INFO;
+    info.image = image_;
+    info.viewType = VK_IMAGE_VIEW_TYPE_2D;
+    info.format = TEXTURE_FORMAT;
+    info.components = {VK_COMPONENT_SWIZZLE_IDENTITY, VK_COMPONENT_SWIZZLE_IDENTITY, VK_COMPONENT_SWIZZLE_IDENTITY,
+                       VK_COMPONENT_SWIZZLE_IDENTITY};
+    info.subresourceRange = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 1, 0, 1};
+    vkCheck(vkCreateImageView(device_->logicalDevice(), &info, nullptr, &imageView_),
+            "failed to create texture image view!");
+}
+
+void GlkTexture::transitionLayout(VkImage targetImage, VkImageLayout oldLayout, VkImageLayout newLayout) const {
+    VkImageMemoryBarrier barrier{};
+    barrier.sType = VK_STRUCTURE_TYPE_IMAGE_MEMORY_BARRIER;
+    barrier.oldLayout = oldLayout;
+    barrier.newLayout = newLayout;
+    barrier.srcQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
+    barrier.dstQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
+    barrier.image = targetImage;
+    barrier.subresourceRange = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 1, 0, 1};
+
+    VkPipelineStageFlags sourceStage = 0;
+    VkPipelineStageFlags destinationStage = 0;
+    if (oldLayout == VK_IMAGE_LAYOUT_UNDEFINED && newLayout == VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL) {
+        barrier.srcAccessMask = 0;
+        barrier.dstAccessMask = VK_ACCESS_TRANSFER_WRITE_BIT;
+        sourceStage = VK_PIPELINE_STAGE_TOP_OF_PIPE_BIT;
+        destinationStage = VK_PIPELINE_STAGE_TRANSFER_BIT;
+    } else if (oldLayout == VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL &&
+               newLayout == VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL) {
+        barrier.srcAccessMask = VK_ACCESS_TRANSFER_WRITE_BIT;
+        barrier.dstAccessMask = VK_ACCESS_SHADER_READ_BIT;
+        sourceStage = VK_PIPELINE_STAGE_TRANSFER_BIT;
+        destinationStage = VK_PIPELINE_STAGE_FRAGMENT_SHADER_BIT;
+    } else {
+        throw std::invalid_argument("unsupported layout transition!");
+    }
+
+    VkCommandBuffer commandBuffer = device_->beginOneTimeCommands();
+    vkCmdPipelineBarrier(commandBuffer, sourceStage, destinationStage, 0, 0, nullptr, 0, nullptr, 1, &barrier);
+    device_->submitOneTimeCommands(commandBuffer);
+}
+
+}  // namespace glk
