@@ -11,7 +11,7 @@ namespace glk {
 // One particle as the compute shader (std430) and the point pipeline's vertex input see it.
 struct Particle {
     glm::vec4 position{0.0f};   // w unused (0)
-    glm::vec4 scalars{0.0f};    // x: per-particle speed factor
+    glm::vec4 scalars{0.0f};    // x random in [0, 0.1), the rest 0; for the simulation
     glm::ivec4 counters{0};     // (remaining life, 0, 0, initial life)
     glm::vec4 direction{0.0f};  // unit vector, w 0
 
