@@ -58,6 +58,7 @@ private:
     void buildComputePipeline(const std::string& compPath,
                               const std::vector<VkDescriptorSetLayout>& setLayouts);
     VkShaderModule createShaderModule(const std::vector<char>& code) const;
+    void destroyHandles();
 
     GlkDevice& device_;
     VkPipeline graphicsPipeline_ = VK_NULL_HANDLE;
