@@ -1,0 +1,172 @@
+#include "render/ForwardRenderSystem.h"
+
+#include <cmath>
+
+#include "assets/GlkModel.h"
+#include "gpu/VkCheck.h"
+#include "present/GlkSwapChain.h"
+#include "render/Particle.h"
+
+namespace glk {
+
+namespace {
+
+// Never reset, so the light keeps its place on the circle when the render systems are rebuilt.
+float lightClock = 0.0f;
+
+VkPushConstantRange forwardPushRange() {
+    VkPushConstantRange range{};
+    range.stageFlags = VK_SHADER_STAGE_VERTEX_BIT | VK_SHADER_STAGE_FRAGMENT_BIT;
+    range.offset = 0;
+    range.size = sizeof(ForwardPushConstants);
+    return range;
+}
+
+glm::mat4 widen(const glm::mat3& m) {
+    glm::mat4 wide{1.0f};
+    for (int column = 0; column < 3; ++column) {
+        wide[column] = glm::vec4{m[column], 0.0f};
+    }
+    return wide;
+}
+
+}  // namespace
+
+ForwardRenderSystem::ForwardRenderSystem(GlkDevice& device, VkRenderPass renderPass, GlkDescriptor& descriptors,
+                                         SceneLights& lights)
+    : device_(device), descriptors_(descriptors), lights_(lights) {
+    triangleLayout_ = createLayout({descriptors_.setLayout()});
+    createTrianglePipeline(renderPass);
+    particleLayout_ = createLayout({});
+    createParticlePipeline(renderPass);
+    createParticleParamBuffers();
+}
+
+ForwardRenderSystem::~ForwardRenderSystem() {
+    const VkDevice logical = device_.logicalDevice();
+    vkDestroyPipelineLayout(logical, triangleLayout_, nullptr);
+    if (particleLayout_ != VK_NULL_HANDLE) {
+        vkDestroyPipelineLayout(logical, particleLayout_, nullptr);
+    }
+    for (size_t slot = 0; slot < particleParamBuffers_.size(); ++slot) {
+        vkDestroyBuffer(logical, particleParamBuffers_[slot], nullptr);
+        vkFreeMemory(logical, particleParamMemory_[slot], nullptr);
+    }
+    particleParamBuffers_.clear();
+    particleParamMemory_.clear();
+    particleParamMapped_.clear();
+    particlePipeline_.reset();
+    trianglePipeline_.reset();
+}
+
+VkPipelineLayout ForwardRenderSystem::createLayout(const std::vector<VkDescriptorSetLayout>& setLayouts) const {
+    const VkPushConstantRange range = forwardPushRange();
+    VkPipelineLayoutCreateInfo info{};
+    info.sType = VK_STRUCTURE_TYPE_PIPELINE_LAYOUT_CREATE_INFO;
+    info.setLayoutCount = static_cast<uint32_t>(setLayouts.size());
+    info.pSetLayouts = setLayouts.empty() ? nullptr : setLayouts.data();
+    info.pushConstantRangeCount = 1;
+    info.pPushConstantRanges = &range;
+    VkPipelineLayout layout = VK_NULL_HANDLE;
+    vkCheck(vkCreatePipelineLayout(device_.logicalDevice(), &info, nullptr, &layout),
+            "failed to create pipeline layout!");
+    return layout;
+}
+
+void ForwardRenderSystem::createTrianglePipeline(VkRenderPass renderPass) {
+    PipelineConfigInfo config{};
+    GlkPipeline::fillDefaultConfig(config, false);
+    config.renderPass = renderPass;
+    config.pipelineLayout = triangleLayout_;
+    trianglePipeline_ =
+        std::make_unique<GlkPipeline>(device_, "shaders/triangle.vert.spv", "shaders/triangle.frag.spv", config);
+}
+
+void ForwardRenderSystem::createParticlePipeline(VkRenderPass renderPass) {
+    PipelineConfigInfo config{};
+    GlkPipeline::fillDefaultConfig(config, true);
+    config.renderPass = renderPass;
+    config.pipelineLayout = particleLayout_;
+    const std::vector<VkDescriptorSetLayout> computeSetLayouts{descriptors_.computeSetLayout()};
+    particlePipeline_ = std::make_unique<GlkPipeline>(device_, "shaders/particles.vert.spv",
+                                                      "shaders/particles.frag.spv", "shaders/particles.comp.spv",
+                                                      config, computeSetLayouts);
+}
+
+void ForwardRenderSystem::createParticleParamBuffers() {
+    const size_t slots = GlkSwapChain::FRAMES_IN_FLIGHT;
+    particleParamBuffers_.resize(slots);
+    particleParamMemory_.resize(slots);
+    particleParamMapped_.resize(slots);
+    for (size_t slot = 0; slot < slots; ++slot) {
+        device_.makeBuffer(sizeof(ParticleComputeParams), VK_BUFFER_USAGE_UNIFORM_BUFFER_BIT,
+                           VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT | VK_MEMORY_PROPERTY_HOST_COHERENT_BIT,
+                           particleParamBuffers_[slot], particleParamMemory_[slot]);
+        // Stays mapped for the object's lifetime: the frame loop rewrites it every frame.
+        vkMapMemory(device_.logicalDevice(), particleParamMemory_[slot], 0, sizeof(ParticleComputeParams), 0,
+                    &particleParamMapped_[slot]);
+    }
+}
+
+void ForwardRenderSystem::renderGameObjects(VkCommandBuffer commandBuffer,
+                                            const std::vector<GlkGameObject>& gameObjects, const GlkCamera& camera,
+                                            float frameTime, VkExtent2D extent, int32_t debugMode) {
+    trianglePipeline_->bind(commandBuffer);
+    const glm::mat4 projView = camera.projection * camera.view;
+    advanceLight(lightClock, frameTime, lights_);
+    const VkDescriptorSet set = descriptors_.descriptorSet();
+    for (const GlkGameObject& object : gameObjects) {
+        if (!object.model) {
+            continue;
+        }
+        const ForwardPushConstants record = objectRecord(projView, object.transform, lights_, extent, debugMode);
+        vkCmdBindDescriptorSets(commandBuffer, VK_PIPELINE_BIND_POINT_GRAPHICS, triangleLayout_, 0, 1, &set, 0,
+                                nullptr);
+        object.model->drawMeshesTextured(commandBuffer, triangleLayout_, record);
+    }
+}
+
+ForwardPushConstants ForwardRenderSystem::objectRecord(const glm::mat4& projView, const TransformComponent& transform,
+                                                       const SceneLights& lights, VkExtent2D extent,
+                                                       int32_t debugMode) {
+    ForwardPushConstants record{};
+    const glm::mat4 model = transform.modelMatrix();
+    record.mvp = projView * model;
+    record.model = model;
+    record.normalMatrix = widen(transform.normalMatrix());
+    record.screenSize = glm::vec2{static_cast<float>(extent.width), static_cast<float>(extent.height)};
+    record.debugMode = debugMode;
+    if (lights.count() != 0) {
+        const PointLight& light = lights.light(0);
+        record.lightPosition = light.position;
+        record.lightColor = glm::vec4{light.color, light.intensity};
+    }
+    return record;
+}
+
+void ForwardRenderSystem::advanceLight(float& elapsed, float frameTime, SceneLights& lights) {
+    elapsed += frameTime;
+    if (lights.count() != 0) {
+        lights.setPosition(0, lightOrbitPosition(elapsed));
+    }
+}
+
+glm::vec3 ForwardRenderSystem::lightOrbitPosition(float elapsed) {
+    const float angle = elapsed * LIGHT_ORBIT_SPEED;
+    return glm::vec3{LIGHT_ORBIT_RADIUS * std::cos(angle), LIGHT_ORBIT_HEIGHT, LIGHT_ORBIT_RADIUS * std::sin(angle)};
+}
+
+void ForwardRenderSystem::bindParticlePipeline(VkCommandBuffer commandBuffer) const {
+    particlePipeline_->bind(commandBuffer);
+}
+
+void ForwardRenderSystem::uploadParticles(const ParticleSystem& particleSystem) {
+    particleSystem.createStorageBuffers(particlePipeline_->storageBuffers(), particlePipeline_->storageMemory());
+}
+
+void ForwardRenderSystem::createParticleDescriptorSets(VkDeviceSize storageRange) {
+    descriptors_.allocateComputeSets(particleParamBuffers_, sizeof(ParticleComputeParams),
+                                     particlePipeline_->storageBuffers(), storageRange);
+}
+
+}  // namespace glk
