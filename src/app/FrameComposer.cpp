@@ -1,0 +1,124 @@
+#include "app/FrameComposer.h"
+
+#include "render/ForwardPushConstants.h"
+#include "render/Particle.h"
+
+namespace glk {
+
+namespace {
+
+class PassScope {
+public:
+    PassScope(FramePassObserver* observer, VkCommandBuffer commandBuffer, FramePass pass)
+        : observer_{observer}, commandBuffer_{commandBuffer}, pass_{pass} {
+        if (observer_ != nullptr) {
+            observer_->passBegins(commandBuffer_, pass_);
+        }
+    }
+    ~PassScope() {
+        if (observer_ != nullptr) {
+            observer_->passEnds(commandBuffer_, pass_);
+        }
+    }
+    PassScope(const PassScope&) = delete;
+    PassScope& operator=(const PassScope&) = delete;
+
+private:
+    FramePassObserver* observer_;
+    VkCommandBuffer commandBuffer_;
+    FramePass pass_;
+};
+
+}  // namespace
+
+FrameComposer::FrameComposer(GlkRenderer& renderer, GlkDescriptor& descriptors,
+                             const std::vector<VkCommandBuffer>& computeCommandBuffers,
+                             const ParticleSystem& particleSystem, DeferredRenderSystem& deferredSystem,
+                             ForwardRenderSystem& forwardSystem, const std::vector<GlkGameObject>& gameObjects)
+    : renderer_{renderer},
+      descriptors_{descriptors},
+      computeCommandBuffers_{computeCommandBuffers},
+      particleSystem_{particleSystem},
+      deferredSystem_{deferredSystem},
+      forwardSystem_{forwardSystem},
+      gameObjects_{gameObjects} {}
+
+bool FrameComposer::drawFrame(const FrameState& state, FramePassObserver* observer) {
+    VkCommandBuffer commandBuffer = renderer_.startFrame();
+    if (commandBuffer == VK_NULL_HANDLE) {
+        return false;
+    }
+    if (observer != nullptr) {
+        observer->frameStarted(commandBuffer);
+    }
+    recordDeferredPasses(commandBuffer, state, observer);
+
+    renderer_.openPresentPass(commandBuffer);
+    {
+        PassScope scope{observer, commandBuffer, FramePass::ForwardObjects};
+        forwardSystem_.renderGameObjects(commandBuffer, gameObjects_, *state.camera, state.frameTime,
+                                         state.startExtent, state.debugMode);
+    }
+    recordParticles(commandBuffer, state, observer);
+    renderer_.closePresentPass(commandBuffer);
+    renderer_.finishFrame(true);
+    return true;
+}
+
+void FrameComposer::recordDeferredPasses(VkCommandBuffer commandBuffer, const FrameState& state,
+                                         FramePassObserver* observer) {
+    if (!state.ssaoOn) {
+        // Beginning the blur pass clears the occlusion the forward pass reads to 1.0.
+        PassScope scope{observer, commandBuffer, FramePass::Blur};
+        deferredSystem_.beginBlurPass(commandBuffer);
+        deferredSystem_.endPass(commandBuffer);
+        return;
+    }
+    {
+        PassScope scope{observer, commandBuffer, FramePass::Geometry};
+        deferredSystem_.beginGeometryPass(commandBuffer);
+        deferredSystem_.renderGeometry(commandBuffer, gameObjects_, *state.camera);
+        deferredSystem_.endPass(commandBuffer);
+    }
+    {
+        PassScope scope{observer, commandBuffer, FramePass::Ssao};
+        deferredSystem_.beginSsaoPass(commandBuffer);
+        deferredSystem_.renderSsao(commandBuffer, *state.camera);
+        deferredSystem_.endPass(commandBuffer);
+    }
+    {
+        PassScope scope{observer, commandBuffer, FramePass::Blur};
+        deferredSystem_.beginBlurPass(commandBuffer);
+        deferredSystem_.renderBlur(commandBuffer);
+        deferredSystem_.endPass(commandBuffer);
+    }
+}
+
+void FrameComposer::recordParticles(VkCommandBuffer commandBuffer, const FrameState& state,
+                                    FramePassObserver* observer) {
+    const TransformComponent& emitter = particleSystem_.transform();
+    GlkPipeline& particlePipeline = forwardSystem_.particlePipeline();
+    const uint32_t count = particleSystem_.particleCount();
+
+    forwardSystem_.bindParticlePipeline(commandBuffer);
+    // The particle record keeps the defaults of a fresh record except the transform.
+    ForwardPushConstants record{};
+    record.mvp = state.camera->projection * state.camera->view * emitter.modelMatrix();
+    vkCmdPushConstants(commandBuffer, forwardSystem_.particleLayout(),
+                       VK_SHADER_STAGE_VERTEX_BIT | VK_SHADER_STAGE_FRAGMENT_BIT, 0, sizeof(ForwardPushConstants),
+                       &record);
+
+    ParticleComputeParams params{};
+    params.deltaTime = state.frameTime;
+    params.emitterPosition[0] = emitter.translation.x;
+    params.emitterPosition[1] = emitter.translation.y;
+    params.emitterPosition[2] = emitter.translation.z;
+    params.factor = PARTICLE_FACTOR;
+    renderer_.submitComputeFrame(computeCommandBuffers_, descriptors_, particlePipeline.computeLayout(),
+                                 particlePipeline.computePipeline(), count, &params,
+                                 forwardSystem_.particleParamMapped());
+    PassScope scope{observer, commandBuffer, FramePass::ParticleDraw};
+    renderer_.drawParticleVertices(commandBuffer, particlePipeline.storageBuffers(), count);
+}
+
+}  // namespace glk
