@@ -1,0 +1,25 @@
+#include "ImageFile.h"
+
+#include <filesystem>
+#include <stdexcept>
+
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#include <stb_image_write.h>
+
+namespace glk::test {
+
+std::string saveTestPng(const PixelImage& image, const std::string& name) {
+    const std::filesystem::path path = std::filesystem::path{GLK_TEST_OUTPUT} / (name + ".png");
+    std::filesystem::create_directories(path.parent_path());
+    // Screenshots are full-screen and frequent; a quick, looser compression keeps them cheap.
+    stbi_write_png_compression_level = 1;
+    const int stride = static_cast<int>(image.width * image.channels);
+    const int written = stbi_write_png(path.c_str(), static_cast<int>(image.width), static_cast<int>(image.height),
+                                       static_cast<int>(image.channels), image.pixels.data(), stride);
+    if (written == 0) {
+        throw std::runtime_error("could not write " + path.string());
+    }
+    return path.string();
+}
+
+}  // namespace glk::test
