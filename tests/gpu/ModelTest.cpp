@@ -1,0 +1,312 @@
+#include <cstring>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <assimp/Importer.hpp>
+#include <assimp/postprocess.h>
+
+#include "FixtureFiles.h"
+#include "GpuFixture.h"
+#include "assets/GlkModel.h"
+
+namespace glk::test {
+namespace {
+
+// Three meshes: fully textured with uvs and normals, one without normals or uvs that shares the
+// diffuse file, and an untextured quad with normals but no uvs (so no tangent space).
+const char* MIXED_OBJ = R"(mtllib mixed.mtl
+o textured
+v 0 0 0
+v 1 0 0
+v 0 1 0
+vt 0 0
+vt 1 0
+vt 0 0.25
+vn 0 0 1
+usemtl full
+f 1/1/1 2/2/1 3/3/1
+o bare
+v 0 0 2
+v 2 0 2
+v 0 2 2
+usemtl shared
+f 4 5 6
+o quad
+v 5 0 0
+v 6 0 0
+v 6 1 0
+v 5 1 0
+usemtl plain
+f 7//1 8//1 9//1 10//1
+)";
+
+// "norm" is the MTL keyword that the importer maps to normal maps ("map_Bump" is a height map).
+const char* MIXED_MTL = R"(newmtl full
+map_Kd diffuse.png
+map_Ks specular.png
+norm normal.png
+newmtl shared
+map_Kd diffuse.png
+newmtl plain
+Kd 1 1 1
+)";
+
+const char* TRIANGLE_OBJ = "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n";
+
+bool sameVertex(const Vertex& a, const Vertex& b) {
+    return a.position == b.position && a.normal == b.normal && a.uv == b.uv && a.tangent == b.tangent;
+}
+
+class ModelTest : public GpuTest {
+protected:
+    void writeTexture(const std::string& name) { writePng8(dir.file(name), 1, 1, 3, {1, 2, 3}); }
+
+    void writeMixedModel() {
+        writeTextFile(dir.file("mixed.obj"), MIXED_OBJ);
+        writeTextFile(dir.file("mixed.mtl"), MIXED_MTL);
+        for (const char* name : {"diffuse.png", "specular.png", "normal.png"}) {
+            writeTexture(name);
+        }
+    }
+
+    std::vector<Vertex> mappedVertices(const GlkMesh& mesh) {
+        std::vector<Vertex> vertices(mesh.vertices().size());
+        void* mapped = nullptr;
+        vkMapMemory(device().logicalDevice(), mesh.vertexMemory(), 0, VK_WHOLE_SIZE, 0, &mapped);
+        std::memcpy(vertices.data(), mapped, vertices.size() * sizeof(Vertex));
+        vkUnmapMemory(device().logicalDevice(), mesh.vertexMemory());
+        return vertices;
+    }
+
+    std::vector<uint32_t> uploadedIndices(const GlkMesh& mesh) {
+        const auto bytes = readBuffer(device(), mesh.indexBuffer(), mesh.indices().size() * sizeof(uint32_t));
+        std::vector<uint32_t> indices(mesh.indices().size());
+        std::memcpy(indices.data(), bytes.data(), bytes.size());
+        return indices;
+    }
+
+    void expectVertices(const GlkMesh& mesh, const std::vector<Vertex>& expected) {
+        ASSERT_EQ(mesh.vertices().size(), expected.size());
+        for (size_t i = 0; i < expected.size(); ++i) {
+            const Vertex& v = mesh.vertices()[i];
+            EXPECT_TRUE(sameVertex(v, expected[i]))
+                << "vertex " << i << ": position (" << v.position.x << "," << v.position.y << "," << v.position.z
+                << ") normal (" << v.normal.x << "," << v.normal.y << "," << v.normal.z << ") uv (" << v.uv.x << ","
+                << v.uv.y << ") tangent (" << v.tangent.x << "," << v.tangent.y << "," << v.tangent.z << ")";
+        }
+    }
+
+    void expectImportError(const std::string& path) {
+        Assimp::Importer importer;
+        importer.ReadFile(path, aiProcess_CalcTangentSpace | aiProcess_Triangulate | aiProcess_PreTransformVertices |
+                                     aiProcess_SortByPType | aiProcess_ConvertToLeftHanded);
+        const std::string expected = importer.GetErrorString();
+        ASSERT_FALSE(expected.empty());
+        try {
+            GlkModel model{device(), path};
+            ADD_FAILURE() << path << " was imported";
+        } catch (const std::runtime_error& error) {
+            EXPECT_EQ(std::string{error.what()}, expected);
+        }
+    }
+
+    TempDir dir;
+};
+
+// Positions and normals arrive in left-handed space (z negated), uvs flipped (v' = 1 - v) and
+// triangles with reversed winding.
+TEST_F(ModelTest, ImportsVerticesNormalsTangentsAndUvsPerMesh) {
+    writeMixedModel();
+    GlkModel model{device(), dir.file("mixed.obj")};
+    ASSERT_EQ(model.meshes().size(), 3u);
+    const GlkMesh& textured = *model.meshes()[0];
+    const GlkMesh& bare = *model.meshes()[1];
+    const GlkMesh& quad = *model.meshes()[2];
+    const glm::vec3 n{0, 0, -1};
+    const glm::vec3 t{1, 0, 0};
+    const glm::vec3 zero{0.0f};
+
+    expectVertices(textured, {{{0, 0, 0}, n, {0, 1}, t}, {{1, 0, 0}, n, {1, 1}, t}, {{0, 1, 0}, n, {0, 0.75f}, t}});
+    EXPECT_EQ(textured.indices(), (std::vector<uint32_t>{2, 1, 0}));
+
+    // Without normals the position stands in for the normal; without uvs there is no tangent.
+    expectVertices(bare, {{{0, 0, -2}, {0, 0, -2}, {0, 0}, zero},
+                          {{2, 0, -2}, {2, 0, -2}, {0, 0}, zero},
+                          {{0, 2, -2}, {0, 2, -2}, {0, 0}, zero}});
+    EXPECT_EQ(bare.indices(), (std::vector<uint32_t>{2, 1, 0}));
+
+    ASSERT_EQ(quad.vertices().size(), 4u);
+    for (const Vertex& v : quad.vertices()) {
+        EXPECT_EQ(v.normal, n);
+        EXPECT_EQ(v.uv, glm::vec2(0.0f));
+        EXPECT_EQ(v.tangent, zero) << "normals without uvs must not get tangents";
+    }
+    EXPECT_EQ(quad.indices().size(), 6u) << "the quad is triangulated";
+}
+
+TEST_F(ModelTest, UploadsVerticesToHostMemoryAndIndicesToTheDeviceLocalBuffer) {
+    writeMixedModel();
+    GlkModel model{device(), dir.file("mixed.obj")};
+    for (const auto& mesh : model.meshes()) {
+        const auto mapped = mappedVertices(*mesh);
+        ASSERT_EQ(mapped.size(), mesh->vertices().size());
+        EXPECT_EQ(std::memcmp(mapped.data(), mesh->vertices().data(), mapped.size() * sizeof(Vertex)), 0);
+        ASSERT_NE(mesh->indexBuffer(), VK_NULL_HANDLE);
+        EXPECT_EQ(uploadedIndices(*mesh), mesh->indices());
+    }
+}
+
+// Ids follow the loading order (diffuse, specular, normal); the list is diffuse, normal, specular.
+TEST_F(ModelTest, OrdersMaterialTexturesDiffuseNormalSpecularWithIdsInLoadingOrder) {
+    writeMixedModel();
+    GlkModel model{device(), dir.file("mixed.obj")};
+    EXPECT_EQ(model.directory(), dir.path().string());
+    const auto& textures = model.meshes()[0]->textures();
+    ASSERT_EQ(textures.size(), 3u);
+    const uint32_t diffuseId = textures[0]->textureId();
+    const struct {
+        const char* tag;
+        const char* file;
+        uint32_t id;
+    } expected[] = {{"texture_diffuse", "diffuse.png", diffuseId},
+                    {"texture_normal", "normal.png", diffuseId + 2},
+                    {"texture_specular", "specular.png", diffuseId + 1}};
+    for (size_t i = 0; i < textures.size(); ++i) {
+        EXPECT_EQ(textures[i]->typeTag(), expected[i].tag);
+        EXPECT_EQ(textures[i]->filePath(), dir.path().string() + "/" + expected[i].file);
+        EXPECT_EQ(textures[i]->textureId(), expected[i].id) << expected[i].tag;
+    }
+}
+
+TEST_F(ModelTest, MeshesSharingATextureFileGetOneIdAndItIsCollectedOnce) {
+    writeMixedModel();
+    GlkModel model{device(), dir.file("mixed.obj")};
+    const auto& first = model.meshes()[0]->textures();
+    const auto& second = model.meshes()[1]->textures();
+    ASSERT_EQ(second.size(), 1u);
+    EXPECT_EQ(second[0]->textureId(), first[0]->textureId());
+    EXPECT_NE(second[0]->imageView(), first[0]->imageView()) << "each reference is uploaded on its own";
+
+    for (int call = 0; call < 2; ++call) {
+        const auto infos = model.collectTextureInfos();
+        ASSERT_EQ(infos.size(), 3u) << "call " << call;
+        for (size_t i = 0; i < infos.size(); ++i) {
+            EXPECT_EQ(infos[i].imageView, first[i]->imageView()) << "entry " << i;
+            EXPECT_EQ(infos[i].sampler, device().sharedSampler());
+            EXPECT_EQ(infos[i].imageLayout, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL);
+        }
+    }
+    EXPECT_TRUE(model.meshes()[2]->textures().empty());
+}
+
+TEST_F(ModelTest, TextureWordsComeFromTheFirstTextureAndTheNormalMap) {
+    writeTextFile(dir.file("words.mtl"), R"(newmtl none
+Kd 1 1 1
+newmtl diffuse
+map_Kd d.png
+newmtl diffuseNormal
+map_Kd d.png
+map_Kn n.png
+newmtl normalOnly
+norm n.png
+newmtl specularOnly
+map_Ks s.png
+newmtl dotted
+map_Kd ./d.png
+)");
+    std::string obj = "mtllib words.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\nvt 0 0\nvt 1 0\nvt 0 1\nvn 0 0 1\n";
+    const char* materials[] = {"none", "diffuse", "diffuseNormal", "normalOnly", "specularOnly", "dotted"};
+    for (const char* material : materials) {
+        obj += std::string{"o "} + material + "\nusemtl " + material + "\nf 1/1/1 2/2/1 3/3/1\n";
+    }
+    writeTextFile(dir.file("words.obj"), obj);
+    for (const char* name : {"d.png", "n.png", "s.png"}) {
+        writeTexture(name);
+    }
+    GlkModel model{device(), dir.file("words.obj")};
+    ASSERT_EQ(model.meshes().size(), std::size(materials));
+
+    const uint32_t d = textureIdForPath(dir.file("d.png"));
+    const uint32_t n = textureIdForPath(dir.file("n.png"));
+    const uint32_t s = textureIdForPath(dir.file("s.png"));
+    const uint32_t dotted = textureIdForPath(dir.file("./d.png"));
+    EXPECT_NE(dotted, d) << "texture paths are not normalised";
+    const struct {
+        bool normalMap;
+        MeshTextureWords words;
+    } expected[] = {{false, {0, 0}},  {false, {d, 10}}, {true, {d, 11}},
+                    {true, {n, 11}}, {false, {s, 10}}, {false, {dotted, 10}}};
+    for (size_t i = 0; i < std::size(materials); ++i) {
+        SCOPED_TRACE(materials[i]);
+        const GlkMesh& mesh = *model.meshes()[i];
+        EXPECT_EQ(mesh.hasNormalMap(), expected[i].normalMap);
+        EXPECT_EQ(mesh.textureWords().textureIndex, expected[i].words.textureIndex);
+        EXPECT_EQ(mesh.textureWords().textureFlags, expected[i].words.textureFlags);
+    }
+}
+
+TEST_F(ModelTest, APathWithoutSlashIsItsOwnTextureDirectory) {
+    writeTextFile(dir.file("plain.obj"), TRIANGLE_OBJ);
+    writeTextFile(dir.file("textured.obj"), std::string{"mtllib textured.mtl\nusemtl t\n"} + TRIANGLE_OBJ);
+    writeTextFile(dir.file("textured.mtl"), "newmtl t\nmap_Kd beside.png\n");
+    writeTexture("beside.png");
+    const ScopedWorkingDirectory inDir{dir.path()};
+
+    GlkModel plain{device(), "plain.obj"};
+    EXPECT_EQ(plain.directory(), "plain.obj");
+    // The texture is looked for at "textured.obj/beside.png", not beside the model.
+    try {
+        GlkModel textured{device(), "textured.obj"};
+        ADD_FAILURE() << "the texture was found beside the model";
+    } catch (const std::runtime_error& error) {
+        EXPECT_STREQ(error.what(), "failed to load texture image!");
+    }
+}
+
+TEST_F(ModelTest, ImportFailuresCarryTheImportersOwnText) {
+    writeTextFile(dir.file("garbage.obj"), "x");
+    writeTextFile(dir.file("unknown.qqq"), "nothing the importer knows");
+    for (const char* name : {"missing.obj", "garbage.obj", "unknown.qqq"}) {
+        SCOPED_TRACE(name);
+        expectImportError(dir.file(name));
+    }
+}
+
+TEST_F(ModelTest, AMissingMaterialTextureFailsTheModel) {
+    writeTextFile(dir.file("lost.obj"), std::string{"mtllib lost.mtl\nusemtl t\n"} + TRIANGLE_OBJ);
+    writeTextFile(dir.file("lost.mtl"), "newmtl t\nmap_Kd nowhere.png\n");
+    try {
+        GlkModel model{device(), dir.file("lost.obj")};
+        ADD_FAILURE() << "a model with a missing texture was built";
+    } catch (const std::runtime_error& error) {
+        EXPECT_STREQ(error.what(), "failed to load texture image!");
+    }
+}
+
+// Point primitives survive triangulation as one-index faces; their indices are kept all the same.
+TEST_F(ModelTest, PointPrimitivesKeepTheirIndices) {
+    writeTextFile(dir.file("points.obj"), "v 0 0 0\nv 1 0 0\nv 0 1 0\np 1 2 3\n");
+    GlkModel model{device(), dir.file("points.obj")};
+    ASSERT_EQ(model.meshes().size(), 1u);
+    const GlkMesh& mesh = *model.meshes()[0];
+    EXPECT_EQ(mesh.indices(), (std::vector<uint32_t>{0, 1, 2}));
+    EXPECT_EQ(uploadedIndices(mesh), mesh.indices());
+}
+
+// The importer's steps drop meshes without faces, so the non-indexed path is built directly.
+TEST_F(ModelTest, AMeshWithoutIndicesHasNoIndexBuffer) {
+    const std::vector<Vertex> vertices{{{1, 2, 3}, {0, 1, 0}, {0.5f, 0.5f}, {1, 0, 0}},
+                                       {{4, 5, 6}, {0, 0, 1}, {1, 0}, {0, 1, 0}}};
+    GlkMesh mesh{device(), vertices, {}, {}};
+    EXPECT_EQ(mesh.indexBuffer(), VK_NULL_HANDLE);
+    EXPECT_TRUE(mesh.indices().empty());
+    const auto mapped = mappedVertices(mesh);
+    ASSERT_EQ(mapped.size(), 2u);
+    EXPECT_EQ(std::memcmp(mapped.data(), vertices.data(), 2 * sizeof(Vertex)), 0);
+    EXPECT_EQ(mesh.textureWords().textureIndex, 0u);
+    EXPECT_EQ(mesh.textureWords().textureFlags, 0u);
+}
+
+}  // namespace
+}  // namespace glk::test

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <iosfwd>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace glk::test {
+
+// A fresh directory under the system's temporary folder, removed with everything in it.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+
+    const std::filesystem::path& path() const { return path_; }
+    // The full path of a file in the directory, as a plain string.
+    std::string file(const std::string& name) const { return (path_ / name).string(); }
+
+private:
+    std::filesystem::path path_;
+};
+
+void writeTextFile(const std::filesystem::path& path, const std::string& text);
+
+// PNG with 1 (grey), 2 (grey + alpha), 3 (RGB) or 4 (RGBA) channels; rows top to bottom.
+void writePng8(const std::filesystem::path& path, uint32_t width, uint32_t height, uint32_t channels,
+               const std::vector<uint8_t>& samples);
+void writePng16(const std::filesystem::path& path, uint32_t width, uint32_t height, uint32_t channels,
+                const std::vector<uint16_t>& samples);
+
+// Runs the rest of the scope in another working directory.
+class ScopedWorkingDirectory {
+public:
+    explicit ScopedWorkingDirectory(const std::filesystem::path& path);
+    ~ScopedWorkingDirectory();
+    ScopedWorkingDirectory(const ScopedWorkingDirectory&) = delete;
+    ScopedWorkingDirectory& operator=(const ScopedWorkingDirectory&) = delete;
+
+private:
+    std::filesystem::path previous_;
+};
+
+// Collects everything written to std::cout and std::cerr while it lives.
+class CapturedConsole {
+public:
+    CapturedConsole();
+    ~CapturedConsole();
+    CapturedConsole(const CapturedConsole&) = delete;
+    CapturedConsole& operator=(const CapturedConsole&) = delete;
+
+    std::string out() const { return out_.str(); }
+    std::string err() const { return err_.str(); }
+
+private:
+    std::ostringstream out_;
+    std::ostringstream err_;
+    std::streambuf* previousOut_;
+    std::streambuf* previousErr_;
+};
+
+}  // namespace glk::test
