@@ -1,34 +1,53 @@
 #version 450
 
+// One invocation per particle; the dispatch covers whole groups only.
 layout(local_size_x = 256) in;
 
 struct Particle {
-    vec4 position;
+    vec4 position;   // w unused
     vec4 scalars;    // x: speed variation in [0, 0.1)
-    ivec4 counters;  // (remaining life, 0, 0, initial life)
-    vec4 direction;  // unit vector, w = 0
+    // x: remaining life, w: full life, both in ticks of 0.1 ms, so the initial lives of 300 to
+    // 29999 ticks last 0.03 s to 3 s, the flicker of a flame rather than a drifting cloud.
+    // y: how often the particle has been re-emitted; it varies the emission jitter.
+    ivec4 counters;
+    vec4 direction;  // unit vector, w = 0; up is -y
 };
 
 // Five plain floats: std140 would not let a vec3 start at byte 4.
 layout(set = 0, binding = 0) uniform Params {
-    float deltaTime;
+    float deltaTime;  // seconds
     float emitterX;
     float emitterY;
     float emitterZ;
-    float factor;
+    float factor;     // scales every particle's speed
 } params;
 
 layout(std430, set = 0, binding = 1) readonly buffer PreviousParticles {
     Particle previous[];
 };
 
-layout(std430, set = 0, binding = 2) buffer CurrentParticles {
+layout(std430, set = 0, binding = 2) writeonly buffer CurrentParticles {
     Particle current[];
 };
 
-const float BASE_SPEED = 1.0;      // units per second before the factor
-const float SPEED_SPREAD = 10.0;   // scales scalars.x
-const float LIFE_PER_SECOND = 1000.0;
+const float TICKS_PER_SECOND = 10000.0;
+const float BASE_SPEED = 0.5;     // units per second before the factor
+const float SPEED_SPREAD = 10.0;  // turns scalars.x into up to one more unit per second
+const float EMIT_RADIUS = 0.01;   // the same ball the initial cloud starts in
+
+uint hash(uint v) {
+    v = v * 747796405u + 2891336453u;
+    uint word = ((v >> ((v >> 28u) + 4u)) ^ v) * 277803737u;
+    return (word >> 22u) ^ word;
+}
+
+vec3 emitJitter(uint index, uint generation) {
+    uint seed = hash(index ^ hash(generation));
+    uvec3 bits = uvec3(seed, hash(seed), hash(seed + 1u));
+    vec3 offset = vec3(bits >> 8u) * (2.0 / 16777216.0) - 1.0;
+    float len = length(offset);
+    return len > 1.0 ? offset / len * EMIT_RADIUS : offset * EMIT_RADIUS;
+}
 
 void main() {
     uint i = gl_GlobalInvocationID.x;
@@ -36,12 +55,14 @@ void main() {
         return;
     }
     Particle particle = previous[i];
-    // Lives count in milliseconds; a frame always costs at least one.
-    int spent = max(1, int(params.deltaTime * LIFE_PER_SECOND));
+    // Rounded up, so even a very short frame ages every particle.
+    int spent = int(ceil(max(params.deltaTime, 0.0) * TICKS_PER_SECOND));
     particle.counters.x -= spent;
     if (particle.counters.x <= 0) {
-        particle.position = vec4(params.emitterX, params.emitterY, params.emitterZ, 0.0);
+        particle.counters.y += 1;
         particle.counters.x = particle.counters.w;
+        vec3 emitter = vec3(params.emitterX, params.emitterY, params.emitterZ);
+        particle.position = vec4(emitter + emitJitter(i, uint(particle.counters.y)), 0.0);
     } else {
         float speed = (BASE_SPEED + SPEED_SPREAD * particle.scalars.x) * params.factor;
         particle.position.xyz += particle.direction.xyz * speed * params.deltaTime;

@@ -1,16 +1,16 @@
 #version 450
 
-layout(location = 0) in float lifeLeft;
+layout(location = 0) in vec3 color;
 
+// Linear light; the swap-chain image encodes it as sRGB.
 layout(location = 0) out vec4 outColor;
-
-const vec3 YOUNG = vec3(1.0, 0.85, 0.4);
-const vec3 OLD = vec3(0.8, 0.2, 0.05);
 
 void main() {
     vec2 fromCentre = gl_PointCoord * 2.0 - 1.0;
-    if (dot(fromCentre, fromCentre) > 1.0) {
-        discard;
+    float radiusSquared = dot(fromCentre, fromCentre);
+    if (radiusSquared > 1.0) {
+        discard;  // round points
     }
-    outColor = vec4(mix(OLD, YOUNG, lifeLeft), 1.0);
+    // Brightest in the middle, so overlapping points read as a glow.
+    outColor = vec4(color * (1.0 - 0.6 * radiusSquared), 1.0);
 }

@@ -1,0 +1,612 @@
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <glm/glm.hpp>
+
+#include "FixtureFiles.h"
+#include "GpuFixture.h"
+#include "ImageFile.h"
+#include "assets/GlkModel.h"
+#include "gpu/VkCheck.h"
+#include "pipeline/GlkDescriptor.h"
+#include "present/GlkSwapChain.h"
+#include "render/ForwardRenderSystem.h"
+#include "render/OffscreenTargets.h"
+#include "render/ParticleSystem.h"
+#include "scene/GlkCamera.h"
+#include "scene/GlkGameObject.h"
+#include "scene/SceneLights.h"
+
+namespace glk::test {
+namespace {
+
+constexpr VkFormat COLOR_FORMAT = VK_FORMAT_B8G8R8A8_SRGB;  // what the swap chain picks here
+constexpr VkExtent2D TARGET_EXTENT{64, 64};
+
+VkFormat depthFormat(const GlkDevice& device) {
+    return device.selectSupportedFormat(
+        {VK_FORMAT_D32_SFLOAT, VK_FORMAT_D32_SFLOAT_S8_UINT, VK_FORMAT_D24_UNORM_S8_UINT}, VK_IMAGE_TILING_OPTIMAL,
+        VK_FORMAT_FEATURE_DEPTH_STENCIL_ATTACHMENT_BIT);
+}
+
+// The presentation pass's attachments (sRGB colour, depth, both cleared), rendered into images
+// that can be read back: compatible with the pass the forward pipelines are built for.
+class OffscreenTarget {
+public:
+    explicit OffscreenTarget(const GlkDevice& device) : device_{device} {
+        const VkFormat depth = depthFormat(device);
+        device.makeImage(offscreenImageInfo(COLOR_FORMAT, TARGET_EXTENT,
+                                            VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT | VK_IMAGE_USAGE_TRANSFER_SRC_BIT),
+                         VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT, colorImage_, colorMemory_);
+        colorView_ = makeImageView(device, colorImage_, COLOR_FORMAT, VK_IMAGE_ASPECT_COLOR_BIT, "test colour view");
+        device.makeImage(offscreenImageInfo(depth, TARGET_EXTENT, VK_IMAGE_USAGE_DEPTH_STENCIL_ATTACHMENT_BIT),
+                         VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT, depthImage_, depthMemory_);
+        depthView_ = makeImageView(device, depthImage_, depth, VK_IMAGE_ASPECT_DEPTH_BIT, "test depth view");
+        createRenderPass(depth);
+        createFramebuffer();
+    }
+
+    ~OffscreenTarget() {
+        const VkDevice logical = device_.logicalDevice();
+        vkDestroyFramebuffer(logical, framebuffer_, nullptr);
+        vkDestroyRenderPass(logical, renderPass_, nullptr);
+        vkDestroyImageView(logical, depthView_, nullptr);
+        vkDestroyImage(logical, depthImage_, nullptr);
+        vkFreeMemory(logical, depthMemory_, nullptr);
+        vkDestroyImageView(logical, colorView_, nullptr);
+        vkDestroyImage(logical, colorImage_, nullptr);
+        vkFreeMemory(logical, colorMemory_, nullptr);
+    }
+
+    OffscreenTarget(const OffscreenTarget&) = delete;
+    OffscreenTarget& operator=(const OffscreenTarget&) = delete;
+
+    VkRenderPass renderPass() const { return renderPass_; }
+
+    void begin(VkCommandBuffer commandBuffer) const {
+        VkClearValue clears[2]{};
+        clears[0].color = {{0.0f, 0.0f, 0.0f, 1.0f}};
+        clears[1].depthStencil = {1.0f, 0};
+        VkRenderPassBeginInfo info{};
+        info.sType = VK_STRUCTURE_TYPE_RENDER_PASS_BEGIN_INFO;
+        info.renderPass = renderPass_;
+        info.framebuffer = framebuffer_;
+        info.renderArea = {{0, 0}, TARGET_EXTENT};
+        info.clearValueCount = 2;
+        info.pClearValues = clears;
+        vkCmdBeginRenderPass(commandBuffer, &info, VK_SUBPASS_CONTENTS_INLINE);
+        const VkViewport viewport{0.0f, 0.0f, float(TARGET_EXTENT.width), float(TARGET_EXTENT.height), 0.0f, 1.0f};
+        const VkRect2D scissor{{0, 0}, TARGET_EXTENT};
+        vkCmdSetViewport(commandBuffer, 0, 1, &viewport);
+        vkCmdSetScissor(commandBuffer, 0, 1, &scissor);
+    }
+
+    // Rows top to bottom, RGB.
+    PixelImage read() const {
+        const auto bgra = readImage(device_, colorImage_, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, TARGET_EXTENT.width,
+                                    TARGET_EXTENT.height, 4);
+        PixelImage image{TARGET_EXTENT.width, TARGET_EXTENT.height, 3, {}};
+        for (size_t i = 0; i < bgra.size(); i += 4) {
+            image.pixels.insert(image.pixels.end(), {bgra[i + 2], bgra[i + 1], bgra[i]});
+        }
+        return image;
+    }
+
+private:
+    void createRenderPass(VkFormat depth) {
+        VkAttachmentDescription attachments[2]{};
+        attachments[0].format = COLOR_FORMAT;
+        attachments[0].finalLayout = VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL;
+        attachments[1].format = depth;
+        attachments[1].finalLayout = VK_IMAGE_LAYOUT_DEPTH_STENCIL_ATTACHMENT_OPTIMAL;
+        for (auto& attachment : attachments) {
+            attachment.samples = VK_SAMPLE_COUNT_1_BIT;
+            attachment.loadOp = VK_ATTACHMENT_LOAD_OP_CLEAR;
+            attachment.storeOp = VK_ATTACHMENT_STORE_OP_STORE;
+            attachment.stencilLoadOp = VK_ATTACHMENT_LOAD_OP_DONT_CARE;
+            attachment.stencilStoreOp = VK_ATTACHMENT_STORE_OP_DONT_CARE;
+            attachment.initialLayout = VK_IMAGE_LAYOUT_UNDEFINED;
+        }
+        const VkAttachmentReference colorRef{0, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL};
+        const VkAttachmentReference depthRef{1, VK_IMAGE_LAYOUT_DEPTH_STENCIL_ATTACHMENT_OPTIMAL};
+        VkSubpassDescription subpass{};
+        subpass.pipelineBindPoint = VK_PIPELINE_BIND_POINT_GRAPHICS;
+        subpass.colorAttachmentCount = 1;
+        subpass.pColorAttachments = &colorRef;
+        subpass.pDepthStencilAttachment = &depthRef;
+        VkSubpassDependency dependencies[2]{};
+        dependencies[0].srcSubpass = VK_SUBPASS_EXTERNAL;
+        dependencies[0].dstSubpass = 0;
+        dependencies[0].srcStageMask =
+            VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT | VK_PIPELINE_STAGE_EARLY_FRAGMENT_TESTS_BIT;
+        dependencies[0].dstStageMask = dependencies[0].srcStageMask;
+        dependencies[0].dstAccessMask =
+            VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT | VK_ACCESS_DEPTH_STENCIL_ATTACHMENT_WRITE_BIT;
+        dependencies[1].srcSubpass = 0;
+        dependencies[1].dstSubpass = VK_SUBPASS_EXTERNAL;
+        dependencies[1].srcStageMask = VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT;
+        dependencies[1].dstStageMask = VK_PIPELINE_STAGE_TRANSFER_BIT;
+        dependencies[1].srcAccessMask = VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT;
+        dependencies[1].dstAccessMask = VK_ACCESS_TRANSFER_READ_BIT;
+        VkRenderPassCreateInfo info{};
+        info.sType = VK_STRUCTURE_TYPE_RENDER_PASS_CREATE_INFO;
+        info.attachmentCount = 2;
+        info.pAttachments = attachments;
+        info.subpassCount = 1;
+        info.pSubpasses = &subpass;
+        info.dependencyCount = 2;
+        info.pDependencies = dependencies;
+        vkCheck(vkCreateRenderPass(device_.logicalDevice(), &info, nullptr, &renderPass_), "test render pass");
+    }
+
+    void createFramebuffer() {
+        const VkImageView views[2] = {colorView_, depthView_};
+        VkFramebufferCreateInfo info{};
+        info.sType = VK_STRUCTURE_TYPE_FRAMEBUFFER_CREATE_INFO;
+        info.renderPass = renderPass_;
+        info.attachmentCount = 2;
+        info.pAttachments = views;
+        info.width = TARGET_EXTENT.width;
+        info.height = TARGET_EXTENT.height;
+        info.layers = 1;
+        vkCheck(vkCreateFramebuffer(device_.logicalDevice(), &info, nullptr, &framebuffer_), "test framebuffer");
+    }
+
+    const GlkDevice& device_;
+    VkImage colorImage_ = VK_NULL_HANDLE;
+    VkDeviceMemory colorMemory_ = VK_NULL_HANDLE;
+    VkImageView colorView_ = VK_NULL_HANDLE;
+    VkImage depthImage_ = VK_NULL_HANDLE;
+    VkDeviceMemory depthMemory_ = VK_NULL_HANDLE;
+    VkImageView depthView_ = VK_NULL_HANDLE;
+    VkRenderPass renderPass_ = VK_NULL_HANDLE;
+    VkFramebuffer framebuffer_ = VK_NULL_HANDLE;
+};
+
+// A single-channel image standing in for the blurred occlusion, filled with one value.
+class OcclusionImage {
+public:
+    OcclusionImage(const GlkDevice& device, float value) : device_{device} {
+        device.makeImage(offscreenImageInfo(VK_FORMAT_R8_UNORM, TARGET_EXTENT,
+                                            VK_IMAGE_USAGE_SAMPLED_BIT | VK_IMAGE_USAGE_TRANSFER_DST_BIT),
+                         VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT, image_, memory_);
+        view_ = makeImageView(device, image_, VK_FORMAT_R8_UNORM, VK_IMAGE_ASPECT_COLOR_BIT, "occlusion view");
+        sampler_ = makeBaseLevelSampler(device, VK_FILTER_LINEAR, VK_SAMPLER_MIPMAP_MODE_NEAREST,
+                                        VK_SAMPLER_ADDRESS_MODE_CLAMP_TO_EDGE, "occlusion sampler");
+        fill(value);
+    }
+
+    ~OcclusionImage() {
+        vkDestroySampler(device_.logicalDevice(), sampler_, nullptr);
+        vkDestroyImageView(device_.logicalDevice(), view_, nullptr);
+        vkDestroyImage(device_.logicalDevice(), image_, nullptr);
+        vkFreeMemory(device_.logicalDevice(), memory_, nullptr);
+    }
+
+    OcclusionImage(const OcclusionImage&) = delete;
+    OcclusionImage& operator=(const OcclusionImage&) = delete;
+
+    VkDescriptorImageInfo info() const { return {sampler_, view_, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL}; }
+
+private:
+    void fill(float value) {
+        VkCommandBuffer commandBuffer = device_.beginOneTimeCommands();
+        barrier(commandBuffer, VK_IMAGE_LAYOUT_UNDEFINED, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, 0,
+                VK_ACCESS_TRANSFER_WRITE_BIT);
+        const VkClearColorValue color{{value, value, value, value}};
+        const VkImageSubresourceRange range{VK_IMAGE_ASPECT_COLOR_BIT, 0, 1, 0, 1};
+        vkCmdClearColorImage(commandBuffer, image_, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, &color, 1, &range);
+        barrier(commandBuffer, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL,
+                VK_ACCESS_TRANSFER_WRITE_BIT, VK_ACCESS_SHADER_READ_BIT);
+        device_.submitOneTimeCommands(commandBuffer);
+    }
+
+    void barrier(VkCommandBuffer commandBuffer, VkImageLayout from, VkImageLayout to, VkAccessFlags srcAccess,
+                 VkAccessFlags dstAccess) const {
+        VkImageMemoryBarrier barrier{};
+        barrier.sType = VK_STRUCTURE_TYPE_IMAGE_MEMORY_BARRIER;
+        barrier.oldLayout = from;
+        barrier.newLayout = to;
+        barrier.srcQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
+        barrier.dstQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
+        barrier.image = image_;
+        barrier.subresourceRange = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 1, 0, 1};
+        barrier.srcAccessMask = srcAccess;
+        barrier.dstAccessMask = dstAccess;
+        vkCmdPipelineBarrier(commandBuffer, VK_PIPELINE_STAGE_ALL_COMMANDS_BIT, VK_PIPELINE_STAGE_ALL_COMMANDS_BIT, 0,
+                             0, nullptr, 0, nullptr, 1, &barrier);
+    }
+
+    const GlkDevice& device_;
+    VkImage image_ = VK_NULL_HANDLE;
+    VkDeviceMemory memory_ = VK_NULL_HANDLE;
+    VkImageView view_ = VK_NULL_HANDLE;
+    VkSampler sampler_ = VK_NULL_HANDLE;
+};
+
+// ------------------------------------------------------------------ construction
+
+using ForwardRenderSystemBuildTest = GpuTest;
+
+TEST_F(ForwardRenderSystemBuildTest, BuildsForThePresentationPassWithEmptyParticleSlots) {
+    GlkSwapChain swapChain{device(), TARGET_EXTENT};
+    GlkDescriptor descriptors{device()};
+    SceneLights lights;
+
+    ForwardRenderSystem system{device(), swapChain.renderPass(), descriptors, lights};
+
+    EXPECT_NE(system.triangleLayout(), VK_NULL_HANDLE);
+    EXPECT_NE(system.particleLayout(), VK_NULL_HANDLE);
+    EXPECT_NE(system.trianglePipeline().graphicsPipeline(), VK_NULL_HANDLE);
+    EXPECT_EQ(system.trianglePipeline().computePipeline(), VK_NULL_HANDLE);
+    EXPECT_NE(system.particlePipeline().graphicsPipeline(), VK_NULL_HANDLE);
+    EXPECT_NE(system.particlePipeline().computePipeline(), VK_NULL_HANDLE);
+    EXPECT_NE(system.particlePipeline().computeLayout(), VK_NULL_HANDLE);
+    EXPECT_EQ(system.particlePipeline().storageBuffers(), (std::vector<VkBuffer>{VK_NULL_HANDLE, VK_NULL_HANDLE}));
+    ASSERT_EQ(system.particleParamBuffers().size(), 2u);
+    ASSERT_EQ(system.particleParamMapped().size(), 2u);
+    EXPECT_NE(system.particleParamMapped()[0], nullptr);
+    EXPECT_NE(system.particleParamMapped()[1], nullptr);
+    EXPECT_NE(system.particleParamMapped()[0], system.particleParamMapped()[1]);
+}
+
+// ------------------------------------------------------------------ particle simulation
+
+// A time step that is exact in binary, so the shader's tick count (0.1 ms each) is exact too.
+constexpr float STEP_SECONDS = 0.0625f;
+constexpr int32_t STEP_TICKS = 625;
+constexpr float FACTOR = 0.6f;
+const glm::vec3 EMITTER{1.3f, -0.2f, -1.8f};
+const glm::vec3 MOVED_EMITTER{-2.0f, -1.0f, 0.5f};
+
+std::vector<Particle> readParticles(const GlkDevice& device, VkBuffer buffer, uint32_t count) {
+    const auto bytes = readBuffer(device, buffer, VkDeviceSize{count} * sizeof(Particle));
+    std::vector<Particle> particles(count);
+    std::memcpy(particles.data(), bytes.data(), bytes.size());
+    return particles;
+}
+
+void expectStep(const Particle& before, const Particle& after, glm::vec3 emitter, uint32_t index) {
+    SCOPED_TRACE("particle " + std::to_string(index));
+    EXPECT_EQ(after.scalars, before.scalars);
+    EXPECT_EQ(after.direction, before.direction);
+    EXPECT_EQ(after.counters.w, before.counters.w);
+    EXPECT_EQ(after.counters.z, before.counters.z);
+    if (before.counters.x > STEP_TICKS) {
+        EXPECT_EQ(after.counters.x, before.counters.x - STEP_TICKS);
+        EXPECT_EQ(after.counters.y, before.counters.y);
+        const float speed = (0.5f + 10.0f * before.scalars.x) * FACTOR;
+        const glm::vec3 expected = glm::vec3(before.position) + glm::vec3(before.direction) * speed * STEP_SECONDS;
+        EXPECT_LT(glm::length(glm::vec3(after.position) - expected), 1e-5f);
+    } else {
+        // Spent: back at the emitter with its full life.
+        EXPECT_EQ(after.counters.x, before.counters.w);
+        EXPECT_EQ(after.counters.y, before.counters.y + 1);
+        EXPECT_LE(glm::length(glm::vec3(after.position) - emitter), 0.01f + 1e-5f);
+    }
+}
+
+class ParticleComputeTest : public GpuTest, public ::testing::WithParamInterface<uint32_t> {};
+
+TEST_P(ParticleComputeTest, SlotsAlternateLivesRunDownAndSpentParticlesReturnToTheEmitter) {
+    const uint32_t count = GetParam();
+    const uint32_t simulated = count / 256 * 256;
+    OffscreenTarget target{device()};
+    GlkDescriptor descriptors{device()};
+    SceneLights lights;
+    ForwardRenderSystem system{device(), target.renderPass(), descriptors, lights};
+    ParticleSystem particles{device(), count, glm::vec4{EMITTER, 0.0f}, 777};
+    system.uploadParticles(particles);
+    system.createParticleDescriptorSets(VkDeviceSize{count} * sizeof(Particle));
+    const auto commandBuffers = device().allocateComputeCommandBuffers(2);
+    const auto& slots = system.particlePipeline().storageBuffers();
+
+    std::vector<Particle> latest = particles.particles();
+    std::vector<Particle> other = latest;
+    uint32_t respawned = 0;
+    for (uint32_t frame = 0; frame < 10; ++frame) {
+        const uint32_t slot = frame % 2;
+        const glm::vec3 emitter = frame < 5 ? EMITTER : MOVED_EMITTER;
+        const ParticleComputeParams params{STEP_SECONDS, {emitter.x, emitter.y, emitter.z}, FACTOR};
+        std::memcpy(system.particleParamMapped()[slot], &params, sizeof(params));
+        vkResetCommandBuffer(commandBuffers[slot], 0);
+        descriptors.recordComputeDispatch(commandBuffers[slot], system.particlePipeline().computeLayout(),
+                                          system.particlePipeline().computePipeline(), count, slot);
+        VkSubmitInfo submit{};
+        submit.sType = VK_STRUCTURE_TYPE_SUBMIT_INFO;
+        submit.commandBufferCount = 1;
+        submit.pCommandBuffers = &commandBuffers[slot];
+        ASSERT_EQ(vkQueueSubmit(device().computeQueue(), 1, &submit, VK_NULL_HANDLE), VK_SUCCESS);
+        ASSERT_EQ(vkQueueWaitIdle(device().computeQueue()), VK_SUCCESS);
+
+        const auto written = readParticles(device(), slots[slot], count);
+        SCOPED_TRACE("frame " + std::to_string(frame));
+        // The slot read from is left as it was.
+        const auto source = readParticles(device(), slots[1 - slot], count);
+        EXPECT_EQ(std::memcmp(source.data(), latest.data(), count * sizeof(Particle)), 0);
+        for (uint32_t i = 0; i < simulated; ++i) {
+            expectStep(latest[i], written[i], emitter, i);
+            respawned += written[i].counters.y != latest[i].counters.y ? 1 : 0;
+        }
+        // Beyond the last whole work group nothing is written: the slot keeps its old contents.
+        for (uint32_t i = simulated; i < count; ++i) {
+            EXPECT_EQ(std::memcmp(&written[i], &other[i], sizeof(Particle)), 0) << "particle " << i;
+        }
+        if (HasFailure()) {
+            break;
+        }
+        other = latest;
+        latest = written;
+    }
+    // Lives of 300 to 29999 ticks and 6250 ticks in all: a good share ran out at least once.
+    EXPECT_GT(respawned, simulated / 10);
+}
+
+INSTANTIATE_TEST_SUITE_P(Counts, ParticleComputeTest, ::testing::Values(1024u, 1000u));
+
+// ------------------------------------------------------------------ object pass
+
+constexpr uint8_t ALBEDO[3] = {220, 150, 90};
+// Tangent-space normal tilted towards +u: (0.6, 0, 0.8) as the file stores it.
+constexpr uint8_t TILTED_NORMAL[3] = {204, 128, 230};
+
+float srgbToLinear(float c) {
+    return c <= 0.04045f ? c / 12.92f : std::pow((c + 0.055f) / 1.055f, 2.4f);
+}
+
+float linearToSrgb(float c) {
+    return c <= 0.0031308f ? c * 12.92f : 1.055f * std::pow(c, 1.0f / 2.4f) - 0.055f;
+}
+
+glm::vec3 pixel(const PixelImage& image, uint32_t x, uint32_t y) {
+    const uint8_t* p = image.at(x, y);
+    return {p[0], p[1], p[2]};
+}
+
+void expectPixel(const PixelImage& image, uint32_t x, uint32_t y, glm::vec3 expected, float tolerance = 2.0f) {
+    const glm::vec3 actual = pixel(image, x, y);
+    for (int c = 0; c < 3; ++c) {
+        EXPECT_NEAR(actual[c], expected[c], tolerance) << "channel " << c << " at (" << x << ", " << y << ")";
+    }
+}
+
+// Writes a unit quad in the z = 0 plane of the file (texture u along +x), with an optional
+// material of a solid diffuse colour and an optional normal map, into its own folder.
+std::string writeQuad(const TempDir& dir, const std::string& name, const uint8_t* diffuse, const uint8_t* normal) {
+    const auto folder = dir.path() / name;
+    std::filesystem::create_directories(folder);
+    std::string obj;
+    std::string mtl = "newmtl surface\n";
+    const auto solid = [](const uint8_t* rgb) {
+        std::vector<uint8_t> samples;
+        for (int i = 0; i < 16; ++i) {
+            samples.insert(samples.end(), rgb, rgb + 3);
+        }
+        return samples;
+    };
+    if (diffuse != nullptr) {
+        writePng8(folder / "albedo.png", 4, 4, 3, solid(diffuse));
+        mtl += "map_Kd albedo.png\n";
+    }
+    if (normal != nullptr) {
+        writePng8(folder / "normal.png", 4, 4, 3, solid(normal));
+        mtl += "norm normal.png\n";
+    }
+    if (diffuse != nullptr || normal != nullptr) {
+        writeTextFile(folder / "quad.mtl", mtl);
+        obj += "mtllib quad.mtl\nusemtl surface\n";
+    }
+    obj +=
+        "v -1 -1 0\nv 1 -1 0\nv 1 1 0\nv -1 1 0\n"
+        "vt 0 0\nvt 1 0\nvt 1 1\nvt 0 1\n"
+        "vn 0 0 1\n"
+        "f 1/1/1 2/2/1 3/3/1\nf 1/1/1 3/3/1 4/4/1\n";
+    writeTextFile(folder / "quad.obj", obj);
+    return (folder / "quad.obj").string();
+}
+
+// Quads in front of a camera at the origin looking along +z, lit (without scene lights) by
+// the record's default light at the origin, over an occlusion image of 0.5.
+class ForwardObjectPassTest : public GpuTest {
+protected:
+    ForwardObjectPassTest()
+        : target_{device()}, descriptors_{device()}, occlusion_{device(), OCCLUSION},
+          system_{device(), target_.renderPass(), descriptors_, lights_} {
+        camera_.setPerspective(0.87266463f, 1.0f, 0.1f, 100.0f);
+        camera_.setViewFromEuler(glm::vec3{0.0f}, glm::vec3{0.0f});
+        descriptors_.writeOcclusionImage(occlusion_.info());
+    }
+
+    std::shared_ptr<GlkModel> loadQuad(const std::string& name, const uint8_t* diffuse, const uint8_t* normal) {
+        auto model = std::make_shared<GlkModel>(device(), writeQuad(dir_, name, diffuse, normal));
+        models_.push_back(model);
+        return model;
+    }
+
+    // The array holds every loaded texture at the position of its id, as the shaders expect;
+    // the sampler is written even without textures.
+    void bindLoadedTextures() {
+        std::vector<VkDescriptorImageInfo> infos;
+        for (const auto& model : models_) {
+            for (const auto& mesh : model->meshes()) {
+                for (const auto& texture : mesh->textures()) {
+                    const uint32_t id = texture->textureId();
+                    ASSERT_LT(id, GlkDescriptor::textureCapacity);
+                    if (infos.size() <= id) {
+                        infos.resize(id + 1, texture->imageInfo());
+                    }
+                    infos[id] = texture->imageInfo();
+                }
+            }
+        }
+        descriptors_.bindTextures(infos);
+    }
+
+    PixelImage render(const std::vector<GlkGameObject>& objects, int32_t debugMode, const std::string& name) {
+        bindLoadedTextures();
+        VkCommandBuffer commandBuffer = device().beginOneTimeCommands();
+        target_.begin(commandBuffer);
+        system_.renderGameObjects(commandBuffer, objects, camera_, 0.0f, TARGET_EXTENT, debugMode);
+        vkCmdEndRenderPass(commandBuffer);
+        device().submitOneTimeCommands(commandBuffer);
+        PixelImage image = target_.read();
+        saveTestPng(image, "forward_" + name);
+        return image;
+    }
+
+    static GlkGameObject place(std::shared_ptr<GlkModel> model, glm::vec3 translation, float scale = 1.0f) {
+        GlkGameObject object = GlkGameObject::create();
+        object.model = std::move(model);
+        object.transform.translation = translation;
+        object.transform.scale = glm::vec3{scale};
+        return object;
+    }
+
+    static std::vector<GlkGameObject> single(std::shared_ptr<GlkModel> model) {
+        std::vector<GlkGameObject> objects;
+        objects.push_back(place(std::move(model), {0.0f, 0.0f, 3.0f}));
+        return objects;
+    }
+
+    static constexpr float OCCLUSION = 0.5f;
+    static constexpr uint32_t CENTRE = 32;
+
+    TempDir dir_;
+    OffscreenTarget target_;
+    GlkDescriptor descriptors_;
+    OcclusionImage occlusion_;
+    SceneLights lights_;
+    ForwardRenderSystem system_;
+    GlkCamera camera_;
+    std::vector<std::shared_ptr<GlkModel>> models_;
+};
+
+TEST_F(ForwardObjectPassTest, TexturedColourArrivesThroughTheSrgbRoundTrip) {
+    const uint8_t white[3] = {255, 255, 255};
+    const uint8_t black[3] = {0, 0, 0};
+    auto coloured = loadQuad("coloured", ALBEDO, nullptr);
+    auto bright = loadQuad("white", white, nullptr);
+    auto dark = loadQuad("black", black, nullptr);
+
+    const PixelImage withColour = render(single(coloured), 0, "albedo");
+    const PixelImage withWhite = render(single(bright), 0, "white");
+    const PixelImage withBlack = render(single(dark), 0, "black");
+
+    // Light and occlusion scale the albedo, the highlight adds to it: (colour - black) over
+    // (white - black), in linear terms, leaves the albedo alone.
+    const glm::uvec2 samples[] = {{CENTRE, CENTRE}, {24, 40}, {40, 26}};
+    for (const glm::uvec2& at : samples) {
+        const uint32_t x = at.x;
+        const uint32_t y = at.y;
+        const glm::vec3 c = pixel(withColour, x, y) / 255.0f;
+        const glm::vec3 w = pixel(withWhite, x, y) / 255.0f;
+        const glm::vec3 b = pixel(withBlack, x, y) / 255.0f;
+        for (int ch = 0; ch < 3; ++ch) {
+            const float lit = srgbToLinear(w[ch]) - srgbToLinear(b[ch]);
+            ASSERT_GT(lit, 0.3f) << "the quad is hardly lit at (" << x << ", " << y << ")";
+            ASSERT_LT(w[ch], 254.0f / 255.0f) << "white saturates at (" << x << ", " << y << ")";
+            const float albedo = (srgbToLinear(c[ch]) - srgbToLinear(b[ch])) / lit;
+            EXPECT_NEAR(linearToSrgb(albedo) * 255.0f, ALBEDO[ch], 3.0f)
+                << "channel " << ch << " at (" << x << ", " << y << ")";
+        }
+    }
+    // Outside the quad the clear colour stays.
+    expectPixel(withColour, 1, 1, {0, 0, 0}, 0.0f);
+}
+
+TEST_F(ForwardObjectPassTest, DebugViewsShowOcclusionNormalsAndDepth) {
+    auto plain = loadQuad("plain", nullptr, nullptr);
+    const glm::vec3 normal = plain->meshes().at(0)->vertices().at(0).normal;
+    ASSERT_LT(glm::length(normal - glm::vec3{0.0f, 0.0f, -1.0f}), 1e-5f) << "the quad should face the camera";
+
+    const PixelImage occlusionView = render(single(plain), 1, "occlusion_view");
+    const PixelImage normalView = render(single(plain), 2, "normal_view");
+    const PixelImage depthView = render(single(plain), 3, "depth_view");
+
+    const float grey = std::round(OCCLUSION * 255.0f);
+    expectPixel(occlusionView, CENTRE, CENTRE, glm::vec3{grey});
+    expectPixel(occlusionView, 20, 44, glm::vec3{grey});
+    expectPixel(normalView, CENTRE, CENTRE, (normal * 0.5f + 0.5f) * 255.0f);
+    // Three units away on a 30-unit ramp.
+    expectPixel(depthView, CENTRE, CENTRE, glm::vec3{3.0f / 30.0f * 255.0f});
+    for (const PixelImage* view : {&occlusionView, &normalView, &depthView}) {
+        expectPixel(*view, 1, 1, {0, 0, 0}, 0.0f);
+    }
+}
+
+TEST_F(ForwardObjectPassTest, EachObjectGetsItsOwnTextureWords) {
+    auto mapped = loadQuad("mapped", ALBEDO, TILTED_NORMAL);
+    auto plain = loadQuad("plain", nullptr, nullptr);
+    const Vertex& corner = mapped->meshes().at(0)->vertices().at(0);
+    std::vector<GlkGameObject> objects;
+    objects.push_back(place(mapped, {-0.7f, 0.0f, 3.0f}, 0.5f));
+    objects.push_back(place(plain, {0.7f, 0.0f, 3.0f}, 0.5f));
+
+    const PixelImage normalView = render(objects, 2, "two_objects_normals");
+
+    // Left: the mapped normal leans 0.6 towards the tangent; right: the plain normal.
+    const glm::vec3 tilted = 0.6f * corner.tangent + 0.8f * corner.normal;
+    const uint32_t left = 16;
+    const uint32_t right = 48;
+    expectPixel(normalView, left, CENTRE, (tilted * 0.5f + 0.5f) * 255.0f, 3.0f);
+    expectPixel(normalView, right, CENTRE, (corner.normal * 0.5f + 0.5f) * 255.0f);
+}
+
+TEST_F(ForwardObjectPassTest, FreshParticlesDrawAsRoundWhiteHotPoints) {
+    // The frame's particle record moves the cloud by the emitter's model matrix on top of the
+    // particles' own world positions, so an emitter one unit ahead draws two units ahead, where
+    // a new particle is 24 / 2 = 12 pixels across.
+    ParticleSystem particles{device(), 256, glm::vec4{0.0f, 0.0f, 1.0f, 0.0f}, 99};
+    system_.uploadParticles(particles);
+    ForwardPushConstants push{};
+    push.mvp = camera_.projection * camera_.view * particles.transform().modelMatrix();
+
+    VkCommandBuffer commandBuffer = device().beginOneTimeCommands();
+    target_.begin(commandBuffer);
+    system_.bindParticlePipeline(commandBuffer);
+    vkCmdPushConstants(commandBuffer, system_.particleLayout(), VK_SHADER_STAGE_VERTEX_BIT | VK_SHADER_STAGE_FRAGMENT_BIT,
+                       0, sizeof(push), &push);
+    const VkBuffer vertices = system_.particlePipeline().storageBuffers()[0];
+    const VkDeviceSize offset = 0;
+    vkCmdBindVertexBuffers(commandBuffer, 0, 1, &vertices, &offset);
+    vkCmdDraw(commandBuffer, particles.particleCount(), 1, 0, 0);
+    vkCmdEndRenderPass(commandBuffer);
+    device().submitOneTimeCommands(commandBuffer);
+    const PixelImage image = target_.read();
+    saveTestPng(image, "forward_particles");
+
+    // White-hot in the middle (linear (1, 0.92, 0.7) stored as sRGB), darker towards the rim.
+    const glm::vec3 hot{1.0f, 0.92f, 0.7f};
+    glm::vec3 expected;
+    for (int c = 0; c < 3; ++c) {
+        expected[c] = std::round(linearToSrgb(hot[c]) * 255.0f);
+    }
+    expectPixel(image, CENTRE, CENTRE, expected, 4.0f);
+    const glm::vec3 rim = pixel(image, CENTRE + 5, CENTRE);
+    EXPECT_GT(rim.r, 0.0f);
+    EXPECT_LT(rim.r + rim.g + rim.b, expected.r + expected.g + expected.b);
+    // Round, not square: inside the disc along the diagonal, outside it in the square's corners.
+    for (const glm::ivec2 diagonal : {glm::ivec2{1, 1}, {-1, 1}, {1, -1}, {-1, -1}}) {
+        const glm::ivec2 inside = glm::ivec2{CENTRE} + diagonal * 3;
+        const glm::ivec2 corner = glm::ivec2{CENTRE} + diagonal * 5;
+        EXPECT_GT(pixel(image, inside.x, inside.y).r, 0.0f) << inside.x << ", " << inside.y;
+        expectPixel(image, corner.x, corner.y, {0, 0, 0}, 0.0f);
+    }
+    expectPixel(image, CENTRE + 8, CENTRE, {0, 0, 0}, 0.0f);
+}
+
+TEST_F(ForwardObjectPassTest, EmptyObjectListLeavesTheClearedTarget) {
+    const PixelImage image = render({}, 0, "empty");
+    for (uint32_t y = 0; y < TARGET_EXTENT.height; y += 7) {
+        for (uint32_t x = 0; x < TARGET_EXTENT.width; x += 7) {
+            expectPixel(image, x, y, {0, 0, 0}, 0.0f);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace glk::test
