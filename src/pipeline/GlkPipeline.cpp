@@ -149,7 +149,8 @@ void GlkPipeline::fillDefaultConfig(PipelineConfigInfo& config, bool pointTopolo
 VkPipelineVertexInputStateCreateInfo GlkPipeline::vertexInputFor(
     const PipelineConfigInfo& config, const std::vector<VkVertexInputBindingDescription>& defaultBindings,
     const std::vector<VkVertexInputAttributeDescription>& defaultAttributes) {
-    const bool useDefaults = config.vertexBindings.empty() && config.vertexAttributes.empty();
+    const bool useDefaults =
+        !config.noVertexInput && config.vertexBindings.empty() && config.vertexAttributes.empty();
     const auto& bindings = useDefaults ? defaultBindings : config.vertexBindings;
     const auto& attributes = useDefaults ? defaultAttributes : config.vertexAttributes;
     VkPipelineVertexInputStateCreateInfo info{};

@@ -32,7 +32,8 @@ public:
     static void fillDefaultConfig(PipelineConfigInfo& config, bool pointTopology);
 
     // The vertex input a pipeline is built with: the config's lists unless both are empty,
-    // then the given defaults. The result points into whichever lists were chosen.
+    // then the given defaults (none at all with noVertexInput). The result points into
+    // whichever lists were chosen.
     static VkPipelineVertexInputStateCreateInfo vertexInputFor(
         const PipelineConfigInfo& config,
         const std::vector<VkVertexInputBindingDescription>& defaultBindings,

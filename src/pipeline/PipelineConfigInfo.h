@@ -17,7 +17,8 @@ struct PipelineConfigInfo {
     PipelineConfigInfo(PipelineConfigInfo&&) = delete;
     PipelineConfigInfo& operator=(PipelineConfigInfo&&) = delete;
 
-    // Both empty: the pipeline constructor substitutes its default vertex layout.
+    // Both empty: the pipeline constructor substitutes its default vertex layout, unless
+    // noVertexInput is set.
     std::vector<VkVertexInputBindingDescription> vertexBindings;
     std::vector<VkVertexInputAttributeDescription> vertexAttributes;
     // For render passes with several colour attachments; the caller points colorBlendState here.
@@ -34,6 +35,11 @@ struct PipelineConfigInfo {
     VkPipelineLayout pipelineLayout = VK_NULL_HANDLE;
     VkRenderPass renderPass = VK_NULL_HANDLE;
     uint32_t subpass = 0;
+    // For shaders that read no vertex attributes (full-screen passes): build the pipeline with
+    // no bindings and no attributes instead of the default layout, which the validation layer
+    // reports as attributes the shader never consumes, and whose binding 0 would have to be
+    // bound at draw time.
+    bool noVertexInput = false;
 };
 
 }  // namespace glk

@@ -151,17 +151,20 @@ TEST(VertexInputChoiceTest, DefaultsOnlyWhenBothListsAreEmpty) {
         const char* name;
         bool withBindings;
         bool withAttributes;
+        bool noVertexInput;
     };
     const Case cases[] = {
-        {"both empty", false, false},
-        {"bindings only", true, false},
-        {"attributes only", false, true},
-        {"both given", true, true},
+        {"both empty", false, false, false},
+        {"bindings only", true, false, false},
+        {"attributes only", false, true, false},
+        {"both given", true, true, false},
+        {"both empty, no vertex input wanted", false, false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         PipelineConfigInfo config{};
         GlkPipeline::fillDefaultConfig(config, false);
+        config.noVertexInput = c.noVertexInput;
         if (c.withBindings) {
             config.vertexBindings = {{0, 16, VK_VERTEX_INPUT_RATE_VERTEX}, {1, 8, VK_VERTEX_INPUT_RATE_INSTANCE}};
         }
@@ -171,7 +174,7 @@ TEST(VertexInputChoiceTest, DefaultsOnlyWhenBothListsAreEmpty) {
         const VkPipelineVertexInputStateCreateInfo info =
             GlkPipeline::vertexInputFor(config, defaultBindings, defaultAttributes);
         EXPECT_EQ(info.sType, VK_STRUCTURE_TYPE_PIPELINE_VERTEX_INPUT_STATE_CREATE_INFO);
-        const bool defaults = !c.withBindings && !c.withAttributes;
+        const bool defaults = !c.withBindings && !c.withAttributes && !c.noVertexInput;
         const auto& bindings = defaults ? defaultBindings : config.vertexBindings;
         const auto& attributes = defaults ? defaultAttributes : config.vertexAttributes;
         EXPECT_EQ(info.vertexBindingDescriptionCount, bindings.size());
