@@ -1,0 +1,393 @@
+#include "present/GlkSwapChain.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <iostream>
+#include <limits>
+#include <utility>
+
+#include "gpu/VkCheck.h"
+#include "render/Particle.h"
+
+namespace glk {
+
+namespace {
+constexpr uint64_t NO_TIMEOUT = std::numeric_limits<uint64_t>::max();
+constexpr const char* SYNC_FAILURE = "failed to create synchronization objects for a frame!";
+}  // namespace
+
+GlkSwapChain::GlkSwapChain(GlkDevice& device, VkExtent2D windowExtent)
+    : device_{device}, windowExtent_{windowExtent} {
+    build();
+}
+
+GlkSwapChain::GlkSwapChain(GlkDevice& device, VkExtent2D windowExtent, std::shared_ptr<GlkSwapChain> previous)
+    : device_{device}, windowExtent_{windowExtent}, previous_{std::move(previous)} {
+    build();
+    // The caller alone decides when the replaced object dies.
+    previous_.reset();
+}
+
+GlkSwapChain::~GlkSwapChain() {
+    const VkDevice device = device_.logicalDevice();
+    for (VkImageView view : imageViews_) {
+        vkDestroyImageView(device, view, nullptr);
+    }
+    imageViews_.clear();
+    if (swapchain_ != VK_NULL_HANDLE) {
+        vkDestroySwapchainKHR(device, swapchain_, nullptr);
+        swapchain_ = VK_NULL_HANDLE;
+    }
+    for (size_t i = 0; i < depthImages_.size(); ++i) {
+        vkDestroyImageView(device, depthImageViews_[i], nullptr);
+        vkDestroyImage(device, depthImages_[i], nullptr);
+        vkFreeMemory(device, depthImageMemories_[i], nullptr);
+    }
+    for (VkFramebuffer framebuffer : framebuffers_) {
+        vkDestroyFramebuffer(device, framebuffer, nullptr);
+    }
+    vkDestroyRenderPass(device, renderPass_, nullptr);
+    for (uint64_t slot = 0; slot < FRAMES_IN_FLIGHT; ++slot) {
+        vkDestroySemaphore(device, computeFinished_[slot], nullptr);
+        vkDestroySemaphore(device, imageAvailable_[slot], nullptr);
+        vkDestroyFence(device, inFlight_[slot], nullptr);
+        vkDestroyFence(device, computeInFlight_[slot], nullptr);
+    }
+    for (VkSemaphore semaphore : renderFinished_) {
+        vkDestroySemaphore(device, semaphore, nullptr);
+    }
+}
+
+// ---------------------------------------------------------------- choices
+
+VkSurfaceFormatKHR GlkSwapChain::chooseSurfaceFormat(const std::vector<VkSurfaceFormatKHR>& formats) {
+    for (const VkSurfaceFormatKHR& format : formats) {
+        if (format.format == VK_FORMAT_B8G8R8A8_SRGB && format.colorSpace == VK_COLOR_SPACE_SRGB_NONLINEAR_KHR) {
+            return format;
+        }
+    }
+    return formats.front();
+}
+
+VkPresentModeKHR GlkSwapChain::choosePresentMode(const std::vector<VkPresentModeKHR>& modes, std::ostream& out) {
+    if (std::find(modes.begin(), modes.end(), VK_PRESENT_MODE_MAILBOX_KHR) != modes.end()) {
+        out << "Present mode: Mailbox" << std::endl;
+        return VK_PRESENT_MODE_MAILBOX_KHR;
+    }
+    // FIFO is the one mode every surface must offer.
+    out << "Present mode: V-Sync" << std::endl;
+    return VK_PRESENT_MODE_FIFO_KHR;
+}
+
+VkExtent2D GlkSwapChain::chooseExtent(const VkSurfaceCapabilitiesKHR& capabilities, VkExtent2D windowExtent) {
+    if (capabilities.currentExtent.width != std::numeric_limits<uint32_t>::max()) {
+        return capabilities.currentExtent;
+    }
+    const VkExtent2D& low = capabilities.minImageExtent;
+    const VkExtent2D& high = capabilities.maxImageExtent;
+    return {std::max(low.width, std::min(high.width, windowExtent.width)),
+            std::max(low.height, std::min(high.height, windowExtent.height))};
+}
+
+uint32_t GlkSwapChain::chooseImageCount(const VkSurfaceCapabilitiesKHR& capabilities) {
+    const uint32_t count = capabilities.minImageCount + 1;
+    if (capabilities.maxImageCount != 0 && count > capabilities.maxImageCount) {
+        return capabilities.maxImageCount;
+    }
+    return count;
+}
+
+VkImageUsageFlags GlkSwapChain::chooseImageUsage(VkImageUsageFlags supported) {
+    // Copying out of a presented image lets tests and measurements see what was shown;
+    // the program itself only renders into it.
+    return VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT | (supported & VK_IMAGE_USAGE_TRANSFER_SRC_BIT);
+}
+
+VkFormat GlkSwapChain::pickDepthFormat() const {
+    return device_.selectSupportedFormat(
+        {VK_FORMAT_D32_SFLOAT, VK_FORMAT_D32_SFLOAT_S8_UINT, VK_FORMAT_D24_UNORM_S8_UINT},
+        VK_IMAGE_TILING_OPTIMAL, VK_FORMAT_FEATURE_DEPTH_STENCIL_ATTACHMENT_BIT);
+}
+
+// ---------------------------------------------------------------- construction
+
+void GlkSwapChain::build() {
+    buildSwapchain();
+    buildImageViews();
+    buildRenderPass();
+    buildDepthResources();
+    buildFramebuffers();
+    buildSyncObjects();
+}
+
+void GlkSwapChain::buildSwapchain() {
+    const SurfaceSupport support = device_.querySurfaceSupport(device_.physicalDevice());
+    const VkSurfaceCapabilitiesKHR& capabilities = support.capabilities;
+    const VkSurfaceFormatKHR surfaceFormat = chooseSurfaceFormat(support.formats);
+    const VkPresentModeKHR presentMode = choosePresentMode(support.presentModes, std::cout);
+    const VkExtent2D extent = chooseExtent(capabilities, windowExtent_);
+
+    VkSwapchainCreateInfoKHR info{};
+    info.sType = VK_STRUCTURE_TYPE_SWAPCHAIN_CREATE_INFO_KHR;
+    info.flags = 0;
+    info.surface = device_.surface();
+    info.minImageCount = chooseImageCount(capabilities);
+    info.imageFormat = surfaceFormat.format;
+    info.imageColorSpace = surfaceFormat.colorSpace;
+    info.imageExtent = extent;
+    info.imageArrayLayers = 1;
+    info.imageUsage = chooseImageUsage(capabilities.supportedUsageFlags);
+
+    const QueueFamilyChoice families = device_.locateQueueFamilies(device_.physicalDevice());
+    const std::array<uint32_t, 2> familyIndices{families.graphicsFamily, families.presentFamily};
+    if (families.graphicsFamily != families.presentFamily) {
+        info.imageSharingMode = VK_SHARING_MODE_CONCURRENT;
+        info.queueFamilyIndexCount = static_cast<uint32_t>(familyIndices.size());
+        info.pQueueFamilyIndices = familyIndices.data();
+    } else {
+        info.imageSharingMode = VK_SHARING_MODE_EXCLUSIVE;
+        info.queueFamilyIndexCount = 0;
+        info.pQueueFamilyIndices = nullptr;
+    }
+    info.preTransform = capabilities.currentTransform;
+    info.compositeAlpha = VK_COMPOSITE_ALPHA_OPAQUE_BIT_KHR;
+    info.presentMode = presentMode;
+    info.clipped = VK_TRUE;
+    info.oldSwapchain = previous_ ? previous_->swapchain_ : VK_NULL_HANDLE;
+    vkCheck(vkCreateSwapchainKHR(device_.logicalDevice(), &info, nullptr, &swapchain_),
+            "failed to create swap chain!");
+
+    uint32_t count = 0;
+    vkGetSwapchainImagesKHR(device_.logicalDevice(), swapchain_, &count, nullptr);
+    images_.resize(count);
+    vkGetSwapchainImagesKHR(device_.logicalDevice(), swapchain_, &count, images_.data());
+
+    imageFormat_ = surfaceFormat.format;
+    extent_ = extent;
+}
+
+VkImageView GlkSwapChain::makeView(VkImage image, VkFormat format, VkImageAspectFlags aspect) const {
+    VkImageViewCreateInfo info{};
+    info.sType = VK_STRUCTURE_TYPE_IMAGE_VIEW_CREATE_INFO;
+    info.image = image;
+    info.viewType = VK_IMAGE_VIEW_TYPE_2D;
+    info.format = format;
+    info.components = {VK_COMPONENT_SWIZZLE_IDENTITY, VK_COMPONENT_SWIZZLE_IDENTITY, VK_COMPONENT_SWIZZLE_IDENTITY,
+                       VK_COMPONENT_SWIZZLE_IDENTITY};
+    info.subresourceRange.aspectMask = aspect;
+    info.subresourceRange.baseMipLevel = 0;
+    info.subresourceRange.levelCount = 1;
+    info.subresourceRange.baseArrayLayer = 0;
+    info.subresourceRange.layerCount = 1;
+    VkImageView view = VK_NULL_HANDLE;
+    vkCheck(vkCreateImageView(device_.logicalDevice(), &info, nullptr, &view), "failed to create texture image view!");
+    return view;
+}
+
+void GlkSwapChain::buildImageViews() {
+    imageViews_.reserve(images_.size());
+    for (VkImage image : images_) {
+        imageViews_.push_back(makeView(image, imageFormat_, VK_IMAGE_ASPECT_COLOR_BIT));
+    }
+}
+
+void GlkSwapChain::buildRenderPass() {
+    VkAttachmentDescription colour{};
+    colour.format = imageFormat_;
+    colour.samples = VK_SAMPLE_COUNT_1_BIT;
+    colour.loadOp = VK_ATTACHMENT_LOAD_OP_CLEAR;
+    colour.storeOp = VK_ATTACHMENT_STORE_OP_STORE;
+    colour.stencilLoadOp = VK_ATTACHMENT_LOAD_OP_DONT_CARE;
+    colour.stencilStoreOp = VK_ATTACHMENT_STORE_OP_DONT_CARE;
+    colour.initialLayout = VK_IMAGE_LAYOUT_UNDEFINED;
+    colour.finalLayout = VK_IMAGE_LAYOUT_PRESENT_SRC_KHR;
+
+    VkAttachmentDescription depth = colour;
+    depth.format = pickDepthFormat();
+    depth.storeOp = VK_ATTACHMENT_STORE_OP_DONT_CARE;
+    depth.finalLayout = VK_IMAGE_LAYOUT_DEPTH_STENCIL_ATTACHMENT_OPTIMAL;
+
+    const VkAttachmentReference colourRef{0, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL};
+    const VkAttachmentReference depthRef{1, VK_IMAGE_LAYOUT_DEPTH_STENCIL_ATTACHMENT_OPTIMAL};
+    VkSubpassDescription subpass{};
+    subpass.pipelineBindPoint = VK_PIPELINE_BIND_POINT_GRAPHICS;
+    subpass.colorAttachmentCount = 1;
+    subpass.pColorAttachments = &colourRef;
+    subpass.pDepthStencilAttachment = &depthRef;
+
+    VkSubpassDependency dependency{};
+    dependency.srcSubpass = VK_SUBPASS_EXTERNAL;
+    dependency.dstSubpass = 0;
+    dependency.srcStageMask =
+        VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT | VK_PIPELINE_STAGE_EARLY_FRAGMENT_TESTS_BIT;
+    dependency.srcAccessMask = 0;
+    dependency.dstStageMask =
+        VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT | VK_PIPELINE_STAGE_EARLY_FRAGMENT_TESTS_BIT;
+    dependency.dstAccessMask = VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT | VK_ACCESS_DEPTH_STENCIL_ATTACHMENT_WRITE_BIT;
+    dependency.dependencyFlags = 0;
+
+    const std::array<VkAttachmentDescription, 2> attachments{colour, depth};
+    VkRenderPassCreateInfo info{};
+    info.sType = VK_STRUCTURE_TYPE_RENDER_PASS_CREATE_INFO;
+    info.attachmentCount = static_cast<uint32_t>(attachments.size());
+    info.pAttachments = attachments.data();
+    info.subpassCount = 1;
+    info.pSubpasses = &subpass;
+    info.dependencyCount = 1;
+    info.pDependencies = &dependency;
+    vkCheck(vkCreateRenderPass(device_.logicalDevice(), &info, nullptr, &renderPass_), "failed to create render pass!");
+}
+
+void GlkSwapChain::buildDepthResources() {
+    depthFormat_ = pickDepthFormat();
+    depthImages_.resize(imageCount());
+    depthImageMemories_.resize(imageCount());
+    depthImageViews_.resize(imageCount());
+
+    VkImageCreateInfo info{};
+    info.sType = VK_STRUCTURE_TYPE_IMAGE_CREATE_INFO;
+    info.imageType = VK_IMAGE_TYPE_2D;
+    info.format = depthFormat_;
+    info.extent = {extent_.width, extent_.height, 1};
+    info.mipLevels = 1;
+    info.arrayLayers = 1;
+    info.samples = VK_SAMPLE_COUNT_1_BIT;
+    info.tiling = VK_IMAGE_TILING_OPTIMAL;
+    info.usage = VK_IMAGE_USAGE_DEPTH_STENCIL_ATTACHMENT_BIT;
+    info.sharingMode = VK_SHARING_MODE_EXCLUSIVE;
+    info.initialLayout = VK_IMAGE_LAYOUT_UNDEFINED;
+    info.flags = 0;
+    for (size_t i = 0; i < depthImages_.size(); ++i) {
+        device_.makeImage(info, VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT, depthImages_[i], depthImageMemories_[i]);
+        // Only the depth aspect: the pass never touches stencil, even where the format has it.
+        depthImageViews_[i] = makeView(depthImages_[i], depthFormat_, VK_IMAGE_ASPECT_DEPTH_BIT);
+    }
+}
+
+void GlkSwapChain::buildFramebuffers() {
+    framebuffers_.resize(imageCount());
+    for (size_t i = 0; i < framebuffers_.size(); ++i) {
+        const std::array<VkImageView, 2> attachments{imageViews_[i], depthImageViews_[i]};
+        VkFramebufferCreateInfo info{};
+        info.sType = VK_STRUCTURE_TYPE_FRAMEBUFFER_CREATE_INFO;
+        info.renderPass = renderPass_;
+        info.attachmentCount = static_cast<uint32_t>(attachments.size());
+        info.pAttachments = attachments.data();
+        info.width = extent_.width;
+        info.height = extent_.height;
+        info.layers = 1;
+        vkCheck(vkCreateFramebuffer(device_.logicalDevice(), &info, nullptr, &framebuffers_[i]),
+                "failed to create framebuffer!");
+    }
+}
+
+void GlkSwapChain::buildSyncObjects() {
+    imageAvailable_.resize(FRAMES_IN_FLIGHT);
+    renderFinished_.resize(imageCount());
+    inFlight_.resize(FRAMES_IN_FLIGHT);
+    imageFences_.assign(imageCount(), VK_NULL_HANDLE);
+    computeFinished_.resize(FRAMES_IN_FLIGHT);
+    computeInFlight_.resize(FRAMES_IN_FLIGHT);
+
+    const VkDevice device = device_.logicalDevice();
+    VkSemaphoreCreateInfo semaphoreInfo{};
+    semaphoreInfo.sType = VK_STRUCTURE_TYPE_SEMAPHORE_CREATE_INFO;
+    semaphoreInfo.flags = 0;
+    // Signalled, so that the first wait on each slot returns at once.
+    VkFenceCreateInfo fenceInfo{};
+    fenceInfo.sType = VK_STRUCTURE_TYPE_FENCE_CREATE_INFO;
+    fenceInfo.flags = VK_FENCE_CREATE_SIGNALED_BIT;
+
+    for (VkSemaphore& semaphore : renderFinished_) {
+        vkCheck(vkCreateSemaphore(device, &semaphoreInfo, nullptr, &semaphore), SYNC_FAILURE);
+    }
+    for (uint64_t slot = 0; slot < FRAMES_IN_FLIGHT; ++slot) {
+        vkCheck(vkCreateSemaphore(device, &semaphoreInfo, nullptr, &imageAvailable_[slot]), SYNC_FAILURE);
+        vkCheck(vkCreateSemaphore(device, &semaphoreInfo, nullptr, &computeFinished_[slot]), SYNC_FAILURE);
+        vkCheck(vkCreateFence(device, &fenceInfo, nullptr, &inFlight_[slot]), SYNC_FAILURE);
+        vkCheck(vkCreateFence(device, &fenceInfo, nullptr, &computeInFlight_[slot]), SYNC_FAILURE);
+    }
+}
+
+// ---------------------------------------------------------------- frame operations
+
+VkResult GlkSwapChain::acquireImage(uint32_t* imageIndex) {
+    vkWaitForFences(device_.logicalDevice(), 1, &inFlight_[currentFrame_], VK_TRUE, NO_TIMEOUT);
+    return vkAcquireNextImageKHR(device_.logicalDevice(), swapchain_, NO_TIMEOUT, imageAvailable_[currentFrame_],
+                                 VK_NULL_HANDLE, imageIndex);
+}
+
+VkResult GlkSwapChain::submitFrame(const VkCommandBuffer* commandBuffer, const uint32_t* imageIndex,
+                                   bool computeSubmitted) {
+    const VkDevice device = device_.logicalDevice();
+    if (imageFences_[*imageIndex] != VK_NULL_HANDLE) {
+        vkWaitForFences(device, 1, &imageFences_[*imageIndex], VK_TRUE, NO_TIMEOUT);
+    }
+    imageFences_[*imageIndex] = inFlight_[currentFrame_];
+
+    // Particles are read as vertex buffers, so only vertex input waits for the simulation.
+    const std::array<VkSemaphore, 2> waitSemaphores{computeFinished_[currentFrame_], imageAvailable_[currentFrame_]};
+    const std::array<VkPipelineStageFlags, 2> waitStages{VK_PIPELINE_STAGE_VERTEX_INPUT_BIT,
+                                                         VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT};
+    const size_t firstWait = computeSubmitted ? 0 : 1;
+
+    VkSubmitInfo submitInfo{};
+    submitInfo.sType = VK_STRUCTURE_TYPE_SUBMIT_INFO;
+    submitInfo.waitSemaphoreCount = static_cast<uint32_t>(waitSemaphores.size() - firstWait);
+    submitInfo.pWaitSemaphores = waitSemaphores.data() + firstWait;
+    submitInfo.pWaitDstStageMask = waitStages.data() + firstWait;
+    submitInfo.commandBufferCount = 1;
+    submitInfo.pCommandBuffers = commandBuffer;
+    submitInfo.signalSemaphoreCount = 1;
+    submitInfo.pSignalSemaphores = &renderFinished_[*imageIndex];
+
+    vkResetFences(device, 1, &inFlight_[currentFrame_]);
+    vkCheck(vkQueueSubmit(device_.graphicsQueue(), 1, &submitInfo, inFlight_[currentFrame_]),
+            "failed to submit draw command buffer!");
+
+    VkPresentInfoKHR presentInfo{};
+    presentInfo.sType = VK_STRUCTURE_TYPE_PRESENT_INFO_KHR;
+    presentInfo.waitSemaphoreCount = 1;
+    presentInfo.pWaitSemaphores = &renderFinished_[*imageIndex];
+    presentInfo.swapchainCount = 1;
+    presentInfo.pSwapchains = &swapchain_;
+    presentInfo.pImageIndices = imageIndex;
+    presentInfo.pResults = nullptr;
+    const VkResult result = vkQueuePresentKHR(device_.presentQueue(), &presentInfo);
+
+    currentFrame_ = (currentFrame_ + 1) % FRAMES_IN_FLIGHT;
+    return result;
+}
+
+void GlkSwapChain::submitCompute(const std::vector<VkCommandBuffer>& commandBuffers, const std::vector<void*>& mapped,
+                                 ComputeRecorder recorder, VkPipelineLayout layout, VkPipeline pipeline,
+                                 uint64_t count, const ParticleComputeParams* params) {
+    const VkDevice device = device_.logicalDevice();
+    const uint64_t slot = currentFrame_;
+    vkWaitForFences(device, 1, &computeInFlight_[slot], VK_TRUE, NO_TIMEOUT);
+    // Host-coherent memory: the submission below makes the write visible without a flush.
+    std::memcpy(mapped[slot], params, sizeof(ParticleComputeParams));
+    vkResetFences(device, 1, &computeInFlight_[slot]);
+    vkResetCommandBuffer(commandBuffers[slot], 0);
+    recorder(commandBuffers[slot], layout, pipeline, count, slot);
+
+    VkSubmitInfo submitInfo{};
+    submitInfo.sType = VK_STRUCTURE_TYPE_SUBMIT_INFO;
+    submitInfo.waitSemaphoreCount = 0;
+    submitInfo.commandBufferCount = 1;
+    submitInfo.pCommandBuffers = &commandBuffers[slot];
+    submitInfo.signalSemaphoreCount = 1;
+    submitInfo.pSignalSemaphores = &computeFinished_[slot];
+    vkCheck(vkQueueSubmit(device_.computeQueue(), 1, &submitInfo, computeInFlight_[slot]),
+            "failed to submit compute command buffer!");
+}
+
+void GlkSwapChain::drawFrameVertexBuffer(VkCommandBuffer commandBuffer, const std::vector<VkBuffer>& buffers,
+                                         uint32_t vertexCount) const {
+    const VkDeviceSize offset = 0;
+    vkCmdBindVertexBuffers(commandBuffer, 0, 1, &buffers[currentFrame_], &offset);
+    vkCmdDraw(commandBuffer, vertexCount, 1, 0, 0);
+}
+
+}  // namespace glk
