@@ -190,6 +190,15 @@ void GlkDescriptor::recordComputeDispatch(VkCommandBuffer commandBuffer, VkPipel
     VkCommandBufferBeginInfo beginInfo{};
     beginInfo.sType = VK_STRUCTURE_TYPE_COMMAND_BUFFER_BEGIN_INFO;
     vkCheck(vkBeginCommandBuffer(commandBuffer, &beginInfo), "failed to begin recording compute command buffer!");
+    // This step reads the buffer the previous frame's step wrote and writes the one it read.
+    // Only the graphics submission waits for a step's semaphore, so the two steps are ordered
+    // here, after everything earlier on the queue.
+    VkMemoryBarrier afterPreviousStep{};
+    afterPreviousStep.sType = VK_STRUCTURE_TYPE_MEMORY_BARRIER;
+    afterPreviousStep.srcAccessMask = VK_ACCESS_SHADER_WRITE_BIT;
+    afterPreviousStep.dstAccessMask = VK_ACCESS_SHADER_READ_BIT | VK_ACCESS_SHADER_WRITE_BIT;
+    vkCmdPipelineBarrier(commandBuffer, VK_PIPELINE_STAGE_COMPUTE_SHADER_BIT, VK_PIPELINE_STAGE_COMPUTE_SHADER_BIT, 0,
+                         1, &afterPreviousStep, 0, nullptr, 0, nullptr);
     vkCmdBindPipeline(commandBuffer, VK_PIPELINE_BIND_POINT_COMPUTE, pipeline);
     vkCmdBindDescriptorSets(commandBuffer, VK_PIPELINE_BIND_POINT_COMPUTE, layout, 0, 1,
                             &computeSets_[frameIndex], 0, nullptr);
