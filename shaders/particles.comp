@@ -4,11 +4,14 @@
 layout(local_size_x = 256) in;
 
 struct Particle {
+    // Starts in world space; from the first step on it is kept relative to the emitter, since
+    // the point pipeline draws the cloud through the emitter's model matrix.
     vec4 position;   // w unused
     vec4 scalars;    // x: speed variation in [0, 0.1)
     // x: remaining life, w: full life, both in ticks of 0.1 ms, so the initial lives of 300 to
     // 29999 ticks last 0.03 s to 3 s, the flicker of a flame rather than a drifting cloud.
     // y: how often the particle has been re-emitted; it varies the emission jitter.
+    // z: 0 while the position is still the initial world-space one, 1 once it is relative.
     ivec4 counters;
     vec4 direction;  // unit vector, w = 0; up is -y
 };
@@ -55,14 +58,18 @@ void main() {
         return;
     }
     Particle particle = previous[i];
+    vec3 emitter = vec3(params.emitterX, params.emitterY, params.emitterZ);
+    if (particle.counters.z == 0) {
+        particle.position.xyz -= emitter;
+        particle.counters.z = 1;
+    }
     // Rounded up, so even a very short frame ages every particle.
     int spent = int(ceil(max(params.deltaTime, 0.0) * TICKS_PER_SECOND));
     particle.counters.x -= spent;
     if (particle.counters.x <= 0) {
         particle.counters.y += 1;
         particle.counters.x = particle.counters.w;
-        vec3 emitter = vec3(params.emitterX, params.emitterY, params.emitterZ);
-        particle.position = vec4(emitter + emitJitter(i, uint(particle.counters.y)), 0.0);
+        particle.position = vec4(emitJitter(i, uint(particle.counters.y)), 0.0);
     } else {
         float speed = (BASE_SPEED + SPEED_SPREAD * particle.scalars.x) * params.factor;
         particle.position.xyz += particle.direction.xyz * speed * params.deltaTime;

@@ -2,7 +2,7 @@
 #include "forward_push.glsl"
 
 layout(location = 0) in vec4 inPosition;
-layout(location = 1) in ivec4 inCounters;  // (remaining life, re-emissions, 0, full life)
+layout(location = 1) in ivec4 inCounters;  // x remaining life, w full life
 
 layout(location = 0) out vec3 color;
 

@@ -261,7 +261,22 @@ constexpr float STEP_SECONDS = 0.0625f;
 constexpr int32_t STEP_TICKS = 625;
 constexpr float FACTOR = 0.6f;
 const glm::vec3 EMITTER{1.3f, -0.2f, -1.8f};
-const glm::vec3 MOVED_EMITTER{-2.0f, -1.0f, 0.5f};
+
+// One simulation step for frame slot `slot`, recorded as the frame loop does and waited for.
+void simulate(const GlkDevice& device, ForwardRenderSystem& system, GlkDescriptor& descriptors,
+              VkCommandBuffer commandBuffer, uint32_t count, uint32_t slot, float seconds, glm::vec3 emitter) {
+    const ParticleComputeParams params{seconds, {emitter.x, emitter.y, emitter.z}, FACTOR};
+    std::memcpy(system.particleParamMapped()[slot], &params, sizeof(params));
+    vkResetCommandBuffer(commandBuffer, 0);
+    descriptors.recordComputeDispatch(commandBuffer, system.particlePipeline().computeLayout(),
+                                      system.particlePipeline().computePipeline(), count, slot);
+    VkSubmitInfo submit{};
+    submit.sType = VK_STRUCTURE_TYPE_SUBMIT_INFO;
+    submit.commandBufferCount = 1;
+    submit.pCommandBuffers = &commandBuffer;
+    vkCheck(vkQueueSubmit(device.computeQueue(), 1, &submit, VK_NULL_HANDLE), "test compute submission");
+    vkCheck(vkQueueWaitIdle(device.computeQueue()), "test compute wait");
+}
 
 std::vector<Particle> readParticles(const GlkDevice& device, VkBuffer buffer, uint32_t count) {
     const auto bytes = readBuffer(device, buffer, VkDeviceSize{count} * sizeof(Particle));
@@ -270,23 +285,26 @@ std::vector<Particle> readParticles(const GlkDevice& device, VkBuffer buffer, ui
     return particles;
 }
 
-void expectStep(const Particle& before, const Particle& after, glm::vec3 emitter, uint32_t index) {
+// After a step a position is relative to the emitter (the point pipeline adds the emitter's
+// translation when drawing); the initial cloud is in world space.
+void expectStep(const Particle& before, const Particle& after, uint32_t index) {
     SCOPED_TRACE("particle " + std::to_string(index));
     EXPECT_EQ(after.scalars, before.scalars);
     EXPECT_EQ(after.direction, before.direction);
     EXPECT_EQ(after.counters.w, before.counters.w);
-    EXPECT_EQ(after.counters.z, before.counters.z);
+    EXPECT_EQ(after.counters.z, 1);
+    const glm::vec3 start = glm::vec3(before.position) - (before.counters.z == 0 ? EMITTER : glm::vec3{0.0f});
     if (before.counters.x > STEP_TICKS) {
         EXPECT_EQ(after.counters.x, before.counters.x - STEP_TICKS);
         EXPECT_EQ(after.counters.y, before.counters.y);
         const float speed = (0.5f + 10.0f * before.scalars.x) * FACTOR;
-        const glm::vec3 expected = glm::vec3(before.position) + glm::vec3(before.direction) * speed * STEP_SECONDS;
+        const glm::vec3 expected = start + glm::vec3(before.direction) * speed * STEP_SECONDS;
         EXPECT_LT(glm::length(glm::vec3(after.position) - expected), 1e-5f);
     } else {
         // Spent: back at the emitter with its full life.
         EXPECT_EQ(after.counters.x, before.counters.w);
         EXPECT_EQ(after.counters.y, before.counters.y + 1);
-        EXPECT_LE(glm::length(glm::vec3(after.position) - emitter), 0.01f + 1e-5f);
+        EXPECT_LE(glm::length(glm::vec3(after.position)), 0.01f + 1e-6f);
     }
 }
 
@@ -308,36 +326,22 @@ TEST_P(ParticleComputeTest, SlotsAlternateLivesRunDownAndSpentParticlesReturnToT
     std::vector<Particle> latest = particles.particles();
     std::vector<Particle> other = latest;
     uint32_t respawned = 0;
-    for (uint32_t frame = 0; frame < 10; ++frame) {
+    for (uint32_t frame = 0; frame < 10 && !HasFailure(); ++frame) {
+        SCOPED_TRACE("frame " + std::to_string(frame));
         const uint32_t slot = frame % 2;
-        const glm::vec3 emitter = frame < 5 ? EMITTER : MOVED_EMITTER;
-        const ParticleComputeParams params{STEP_SECONDS, {emitter.x, emitter.y, emitter.z}, FACTOR};
-        std::memcpy(system.particleParamMapped()[slot], &params, sizeof(params));
-        vkResetCommandBuffer(commandBuffers[slot], 0);
-        descriptors.recordComputeDispatch(commandBuffers[slot], system.particlePipeline().computeLayout(),
-                                          system.particlePipeline().computePipeline(), count, slot);
-        VkSubmitInfo submit{};
-        submit.sType = VK_STRUCTURE_TYPE_SUBMIT_INFO;
-        submit.commandBufferCount = 1;
-        submit.pCommandBuffers = &commandBuffers[slot];
-        ASSERT_EQ(vkQueueSubmit(device().computeQueue(), 1, &submit, VK_NULL_HANDLE), VK_SUCCESS);
-        ASSERT_EQ(vkQueueWaitIdle(device().computeQueue()), VK_SUCCESS);
+        simulate(device(), system, descriptors, commandBuffers[slot], count, slot, STEP_SECONDS, EMITTER);
 
         const auto written = readParticles(device(), slots[slot], count);
-        SCOPED_TRACE("frame " + std::to_string(frame));
         // The slot read from is left as it was.
         const auto source = readParticles(device(), slots[1 - slot], count);
         EXPECT_EQ(std::memcmp(source.data(), latest.data(), count * sizeof(Particle)), 0);
         for (uint32_t i = 0; i < simulated; ++i) {
-            expectStep(latest[i], written[i], emitter, i);
+            expectStep(latest[i], written[i], i);
             respawned += written[i].counters.y != latest[i].counters.y ? 1 : 0;
         }
         // Beyond the last whole work group nothing is written: the slot keeps its old contents.
         for (uint32_t i = simulated; i < count; ++i) {
             EXPECT_EQ(std::memcmp(&written[i], &other[i], sizeof(Particle)), 0) << "particle " << i;
-        }
-        if (HasFailure()) {
-            break;
         }
         other = latest;
         latest = written;
@@ -556,12 +560,16 @@ TEST_F(ForwardObjectPassTest, EachObjectGetsItsOwnTextureWords) {
     expectPixel(normalView, right, CENTRE, (corner.normal * 0.5f + 0.5f) * 255.0f);
 }
 
-TEST_F(ForwardObjectPassTest, FreshParticlesDrawAsRoundWhiteHotPoints) {
-    // The frame's particle record moves the cloud by the emitter's model matrix on top of the
-    // particles' own world positions, so an emitter one unit ahead draws two units ahead, where
-    // a new particle is 24 / 2 = 12 pixels across.
-    ParticleSystem particles{device(), 256, glm::vec4{0.0f, 0.0f, 1.0f, 0.0f}, 99};
+TEST_F(ForwardObjectPassTest, FreshParticlesDrawAsRoundWhiteHotPointsAtTheEmitter) {
+    // Two units ahead, where a new particle is 24 / 2 = 12 pixels across.
+    const glm::vec3 emitter{0.0f, 0.0f, 2.0f};
+    ParticleSystem particles{device(), 256, glm::vec4{emitter, 0.0f}, 99};
     system_.uploadParticles(particles);
+    system_.createParticleDescriptorSets(VkDeviceSize{particles.particleCount()} * sizeof(Particle));
+    const auto commandBuffers = device().allocateComputeCommandBuffers(1);
+    // A step of one tick: every particle is still new, its position now relative to the emitter.
+    simulate(device(), system_, descriptors_, commandBuffers[0], particles.particleCount(), 0, 1e-4f, emitter);
+    // The frame's particle record: only the matrix differs from a fresh record.
     ForwardPushConstants push{};
     push.mvp = camera_.projection * camera_.view * particles.transform().modelMatrix();
 
