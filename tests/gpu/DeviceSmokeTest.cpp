@@ -1,4 +1,6 @@
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "GpuFixture.h"
 
@@ -20,6 +22,63 @@ TEST_F(DeviceSmokeTest, BufferRoundTripThroughDeviceLocalMemory) {
     vkFreeMemory(device().logicalDevice(), memory, nullptr);
     ASSERT_EQ(back.size(), sizeof(words));
     EXPECT_EQ(std::memcmp(back.data(), words, sizeof(words)), 0);
+}
+
+// The driver here has one queue family doing graphics, compute and presentation, so the device
+// asks for a single queue and hands out the same one for all three purposes.
+TEST_F(DeviceSmokeTest, OneFamilyServesGraphicsComputeAndPresentThroughOneQueue) {
+    const VkPhysicalDevice gpu = device().physicalDevice();
+    uint32_t count = 0;
+    vkGetPhysicalDeviceQueueFamilyProperties(gpu, &count, nullptr);
+    std::vector<VkQueueFamilyProperties> families(count);
+    vkGetPhysicalDeviceQueueFamilyProperties(gpu, &count, families.data());
+    ASSERT_FALSE(families.empty());
+    VkBool32 firstPresents = VK_FALSE;
+    vkGetPhysicalDeviceSurfaceSupportKHR(gpu, 0, device().surface(), &firstPresents);
+    const VkQueueFlags both = VK_QUEUE_GRAPHICS_BIT | VK_QUEUE_COMPUTE_BIT;
+    if ((families[0].queueFlags & both) != both || firstPresents != VK_TRUE) {
+        GTEST_SKIP() << "the first queue family of this driver does not do everything";
+    }
+
+    const QueueFamilyChoice choice = device().locateQueueFamilies(gpu);
+    ASSERT_TRUE(choice.isComplete());
+    EXPECT_EQ(choice.graphicsFamily, 0u);
+    EXPECT_EQ(choice.presentFamily, 0u);
+    EXPECT_NE(device().graphicsQueue(), VK_NULL_HANDLE);
+    EXPECT_EQ(device().presentQueue(), device().graphicsQueue());
+    EXPECT_EQ(device().computeQueue(), device().graphicsQueue());
+}
+
+TEST_F(DeviceSmokeTest, ChosenGpuQualifiesAndItsPropertiesAreKept) {
+    const VkPhysicalDevice gpu = device().physicalDevice();
+    ASSERT_NE(gpu, VK_NULL_HANDLE);
+    const SurfaceSupport support = device().querySurfaceSupport(gpu);
+    EXPECT_FALSE(support.formats.empty());
+    EXPECT_FALSE(support.presentModes.empty());
+    VkPhysicalDeviceProperties properties{};
+    vkGetPhysicalDeviceProperties(gpu, &properties);
+    EXPECT_EQ(std::string{device().gpuProperties().deviceName}, std::string{properties.deviceName});
+    EXPECT_EQ(device().gpuProperties().limits.maxSamplerAnisotropy, properties.limits.maxSamplerAnisotropy);
+    EXPECT_NE(device().sharedSampler(), VK_NULL_HANDLE);
+    EXPECT_NE(device().commandPool(), VK_NULL_HANDLE);
+}
+
+TEST_F(DeviceSmokeTest, InstanceExtensionsAreTheWindowingListPlusDebugUtilsOnlyWithValidation) {
+    const std::vector<const char*> names = device().instanceExtensionList();
+    ASSERT_FALSE(names.empty());
+    EXPECT_EQ(device().validationEnabled(), GlkDevice::VALIDATION_ENABLED);
+    size_t debugUtils = 0;
+    for (const char* name : names) {
+        debugUtils += std::string{name} == VK_EXT_DEBUG_UTILS_EXTENSION_NAME ? 1 : 0;
+    }
+    if (GlkDevice::VALIDATION_ENABLED) {
+        EXPECT_EQ(std::string{names.back()}, VK_EXT_DEBUG_UTILS_EXTENSION_NAME);
+        EXPECT_EQ(debugUtils, 1u);
+        EXPECT_NE(device().debugMessenger(), VK_NULL_HANDLE);
+    } else {
+        EXPECT_EQ(debugUtils, 0u);
+        EXPECT_EQ(device().debugMessenger(), VK_NULL_HANDLE);
+    }
 }
 
 }  // namespace
