@@ -189,7 +189,7 @@ PaintedMaterial paintSlate(int size) {
         const float fine = tiledNoise(u, v, 160, 160, 127u);
         const float joint = 2.0f + 2.0f * tiledFbm(u, v, 18, 18, 2, 131u);
         const float bevel = smoothstep(joint, joint + 6.0f, cell.edge);
-        vec3 slab = vary(vec3{0.42f, 0.44f, 0.47f}, 0.18f, 0.05f, cell.column, cell.row, 137u);
+        vec3 slab = vary(vec3{0.50f, 0.52f, 0.55f}, 0.18f, 0.05f, cell.column, cell.row, 137u);
         slab *= (0.78f + 0.38f * cleft) * (0.92f + 0.16f * streaks) * (0.95f + 0.1f * fine);
         slab *= 0.85f + 0.15f * smoothstep(joint, joint + 20.0f, cell.edge);
         const vec3 gap = vec3{0.22f, 0.22f, 0.23f} * (0.8f + 0.4f * fine);
@@ -217,16 +217,17 @@ PaintedMaterial paintGranite(int size) {
         const CellDistances grains = tiledCells(u, v, 40, 163u);
         const float shade = tiledFbm(u, v, 4, 4, 4, 173u);
         const float mineral = grains.nearestId;
-        vec3 colour = vec3{0.56f, 0.54f, 0.52f};
-        if (mineral < 0.12f) {
-            colour = vec3{0.16f, 0.15f, 0.15f};
-        } else if (mineral < 0.26f) {
-            colour = vec3{0.66f, 0.54f, 0.49f};
-        } else if (mineral < 0.36f) {
-            colour = vec3{0.82f, 0.81f, 0.78f};
+        // Muted contrast: without mip levels, strong speckle shimmers at a distance.
+        vec3 colour = vec3{0.58f, 0.56f, 0.54f};
+        if (mineral < 0.1f) {
+            colour = vec3{0.32f, 0.31f, 0.31f};
+        } else if (mineral < 0.24f) {
+            colour = vec3{0.66f, 0.57f, 0.53f};
+        } else if (mineral < 0.34f) {
+            colour = vec3{0.74f, 0.73f, 0.71f};
         }
-        colour *= 0.85f + 0.3f * hash01(static_cast<int>(mineral * 4096.0f), 0, 167u);
-        colour *= 0.8f + 0.2f * smoothstep(0.0f, 0.12f, grains.second - grains.nearest);
+        colour *= 0.9f + 0.2f * hash01(static_cast<int>(mineral * 4096.0f), 0, 167u);
+        colour *= 0.88f + 0.12f * smoothstep(0.0f, 0.12f, grains.second - grains.nearest);
         return Texel{colour * (0.85f + 0.25f * shade), 0.0f};
     });
 }
