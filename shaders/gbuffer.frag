@@ -3,7 +3,8 @@
 layout(location = 0) in vec3 viewPosition;
 layout(location = 1) in vec3 viewNormal;
 
-// w = 1 marks covered texels: the clear leaves 0 where there is no geometry.
+// View-space position with w = 1 marking covered texels (the clear leaves w = 0 elsewhere),
+// and the unit view-space normal.
 layout(location = 0) out vec4 outPosition;
 layout(location = 1) out vec4 outNormal;
 
@@ -15,5 +16,5 @@ void main() {
         normal = -normal;
     }
     outPosition = vec4(viewPosition, 1.0);
-    outNormal = vec4(normal, 1.0);
+    outNormal = vec4(normal, 0.0);
 }

@@ -8,20 +8,19 @@ layout(set = 0, binding = 3) uniform Kernel {
 } kernel;
 
 layout(push_constant) uniform SsaoPush {
-    layout(offset = 0) mat4 projection;
-    layout(offset = 64) vec2 noiseScale;
-    layout(offset = 72) float radius;
-    layout(offset = 76) float bias;
-    layout(offset = 80) int kernelSize;
+    mat4 projection;
+    vec2 noiseScale;
+    float radius;
+    float bias;
+    int kernelSize;
 } push;
 
-layout(location = 0) in vec2 uv;
 layout(location = 0) out float occlusion;
 
 // A tangent frame around the normal, turned by the tiled noise so neighbouring pixels use
-// different sample directions (the blur pass removes the resulting pattern).
-mat3 sampleFrame(vec3 normal) {
-    vec3 turn = vec3(texture(noiseTexture, uv * push.noiseScale).xy, 0.0);
+// different sample directions (the 4x4 blur removes the resulting pattern).
+mat3 sampleFrame(vec3 normal, vec2 uv) {
+    vec3 turn = vec3(textureLod(noiseTexture, uv * push.noiseScale, 0.0).xy, 0.0);
     vec3 tangent = turn - normal * dot(turn, normal);
     if (dot(tangent, tangent) < 1e-6) {
         tangent = abs(normal.x) < 0.9 ? vec3(1.0, 0.0, 0.0) : vec3(0.0, 1.0, 0.0);
@@ -32,27 +31,39 @@ mat3 sampleFrame(vec3 normal) {
 }
 
 void main() {
-    vec4 position = texture(gPosition, uv);
+    ivec2 size = textureSize(gPosition, 0);
+    ivec2 texel = ivec2(gl_FragCoord.xy);
+    vec4 position = texelFetch(gPosition, texel, 0);
     if (position.w == 0.0) {
-        occlusion = 1.0;
+        occlusion = 1.0;  // background: nothing to occlude
         return;
     }
-    vec3 normal = normalize(texture(gNormal, uv).xyz);
-    mat3 frame = sampleFrame(normal);
+    vec3 normal = normalize(texelFetch(gNormal, texel, 0).xyz);
+    mat3 frame = sampleFrame(normal, gl_FragCoord.xy / vec2(size)) * push.radius;
 
-    int count = clamp(push.kernelSize, 0, 64);
+    // A sample is position + frame * k. Its clip position and view depth are affine in k, so
+    // the per-sample projection reduces to one 4x3 product and a dot product.
+    vec4 clipOrigin = push.projection * vec4(position.xyz, 1.0);
+    mat3x4 clipFrame = mat3x4(push.projection * vec4(frame[0], 0.0), push.projection * vec4(frame[1], 0.0),
+                              push.projection * vec4(frame[2], 0.0));
+    vec3 depthFrame = vec3(frame[0].z, frame[1].z, frame[2].z);
+    vec2 halfSize = 0.5 * vec2(size);
+    vec2 lastTexel = vec2(size - 1);
+    float depthLimit = position.z - push.bias;
+
+    int count = clamp(push.kernelSize, 1, 64);
     float occluded = 0.0;
     for (int i = 0; i < count; ++i) {
-        vec3 samplePosition = position.xyz + frame * kernel.samples[i].xyz * push.radius;
-        vec4 clip = push.projection * vec4(samplePosition, 1.0);
-        vec2 sampleUv = clip.xy / clip.w * 0.5 + 0.5;
-        vec4 scene = texture(gPosition, sampleUv);
-        if (scene.w == 0.0) {
-            continue;
-        }
+        vec3 k = kernel.samples[i].xyz;
+        vec4 clip = clipOrigin + clipFrame * k;
+        // Clip y maps to framebuffer y directly (no flip): ndc * 0.5 + 0.5 is the texel position.
+        vec2 screen = clamp(clip.xy / clip.w * halfSize + halfSize, vec2(0.0), lastTexel);
+        vec4 scene = texelFetch(gPosition, ivec2(screen), 0);
         // View space looks along +z: the surface hides the sample when it is nearer.
+        float sampleLimit = depthLimit + dot(depthFrame, k);
         float rangeCheck = smoothstep(0.0, 1.0, push.radius / max(abs(position.z - scene.z), 1e-4));
-        occluded += (scene.z <= samplePosition.z - push.bias ? 1.0 : 0.0) * rangeCheck;
+        bool hidden = scene.w != 0.0 && clip.w > 0.0 && scene.z <= sampleLimit;
+        occluded += hidden ? rangeCheck : 0.0;
     }
-    occlusion = 1.0 - occluded / float(max(count, 1));
+    occlusion = 1.0 - occluded / float(count);
 }

@@ -1,9 +1,8 @@
 #version 450
 #include "fullscreen.glsl"
 
-layout(location = 0) out vec2 uv;
-
+// One triangle that covers the whole target, made from the vertex index alone: the full-screen
+// passes bind no vertex buffer and read no vertex attribute.
 void main() {
-    uv = fullScreenUv(gl_VertexIndex);
-    gl_Position = vec4(uv * 2.0 - 1.0, 0.0, 1.0);
+    gl_Position = vec4(fullScreenUv(gl_VertexIndex) * 2.0 - 1.0, 0.0, 1.0);
 }

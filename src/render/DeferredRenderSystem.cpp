@@ -1,0 +1,297 @@
+#include "render/DeferredRenderSystem.h"
+
+#include <array>
+
+#include "assets/GlkModel.h"
+#include "gpu/VkCheck.h"
+#include "pipeline/PipelineConfigInfo.h"
+#include "render/DeferredPushConstants.h"
+
+namespace glk {
+
+namespace {
+
+VkDescriptorSetLayoutBinding fragmentBinding(uint32_t binding, VkDescriptorType type) {
+    VkDescriptorSetLayoutBinding entry{};
+    entry.binding = binding;
+    entry.descriptorType = type;
+    entry.descriptorCount = 1;
+    entry.stageFlags = VK_SHADER_STAGE_FRAGMENT_BIT;
+    entry.pImmutableSamplers = nullptr;
+    return entry;
+}
+
+VkWriteDescriptorSet imageWrite(VkDescriptorSet set, uint32_t binding, const VkDescriptorImageInfo& info) {
+    VkWriteDescriptorSet write{};
+    write.sType = VK_STRUCTURE_TYPE_WRITE_DESCRIPTOR_SET;
+    write.dstSet = set;
+    write.dstBinding = binding;
+    write.dstArrayElement = 0;
+    write.descriptorCount = 1;
+    write.descriptorType = VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER;
+    write.pImageInfo = &info;
+    return write;
+}
+
+// Full-screen passes draw one triangle from the vertex index alone and have no depth target.
+// Without vertex input their draws need no vertex buffer and the model layout's attributes are
+// not left unconsumed.
+void makeFullScreen(PipelineConfigInfo& config) {
+    config.depthStencilState.depthTestEnable = VK_FALSE;
+    config.depthStencilState.depthWriteEnable = VK_FALSE;
+    config.vertexBindings.clear();
+    config.vertexAttributes.clear();
+    config.noVertexInput = true;
+}
+
+void beginPass(VkCommandBuffer commandBuffer, VkRenderPass renderPass, VkFramebuffer framebuffer, VkExtent2D extent,
+               const VkClearValue* clearValues, uint32_t clearCount) {
+    VkRenderPassBeginInfo info{};
+    info.sType = VK_STRUCTURE_TYPE_RENDER_PASS_BEGIN_INFO;
+    info.renderPass = renderPass;
+    info.framebuffer = framebuffer;
+    info.renderArea.offset = {0, 0};
+    info.renderArea.extent = extent;
+    info.clearValueCount = clearCount;
+    info.pClearValues = clearValues;
+    vkCmdBeginRenderPass(commandBuffer, &info, VK_SUBPASS_CONTENTS_INLINE);
+
+    VkViewport viewport{};
+    viewport.x = 0.0f;
+    viewport.y = 0.0f;
+    viewport.width = static_cast<float>(extent.width);
+    viewport.height = static_cast<float>(extent.height);
+    viewport.minDepth = 0.0f;
+    viewport.maxDepth = 1.0f;
+    vkCmdSetViewport(commandBuffer, 0, 1, &viewport);
+    const VkRect2D scissor{{0, 0}, extent};
+    vkCmdSetScissor(commandBuffer, 0, 1, &scissor);
+}
+
+VkClearValue colorClear(float value) {
+    VkClearValue clear{};
+    clear.color = {{value, value, value, value}};
+    return clear;
+}
+
+}  // namespace
+
+DeferredRenderSystem::DeferredRenderSystem(GlkDevice& device, GBuffer& gbuffer, SsaoResources& ssao)
+    : device_{device}, gbuffer_{gbuffer}, ssao_{ssao} {
+    createSetLayouts();
+    createDescriptorPool();
+    allocateSets();
+    createGeometryPipeline();
+    createSsaoPipeline();
+    createBlurPipeline();
+}
+
+DeferredRenderSystem::~DeferredRenderSystem() {
+    VkDevice device = device_.logicalDevice();
+    for (VkPipelineLayout* layout : {&blurLayout_, &ssaoLayout_, &geometryLayout_}) {
+        if (*layout != VK_NULL_HANDLE) {
+            vkDestroyPipelineLayout(device, *layout, nullptr);
+            *layout = VK_NULL_HANDLE;
+        }
+    }
+    if (descriptorPool_ != VK_NULL_HANDLE) {
+        vkDestroyDescriptorPool(device, descriptorPool_, nullptr);
+        descriptorPool_ = VK_NULL_HANDLE;
+    }
+    for (VkDescriptorSetLayout* layout : {&blurSetLayout_, &ssaoSetLayout_}) {
+        if (*layout != VK_NULL_HANDLE) {
+            vkDestroyDescriptorSetLayout(device, *layout, nullptr);
+            *layout = VK_NULL_HANDLE;
+        }
+    }
+    blurPipeline_.reset();
+    ssaoPipeline_.reset();
+    geometryPipeline_.reset();
+}
+
+void DeferredRenderSystem::beginGeometryPass(VkCommandBuffer commandBuffer) const {
+    std::array<VkClearValue, 3> clears{colorClear(0.0f), colorClear(0.0f), VkClearValue{}};
+    clears[2].depthStencil = {1.0f, 0};
+    beginPass(commandBuffer, gbuffer_.renderPass(), gbuffer_.framebuffer(), gbuffer_.extent(), clears.data(),
+              static_cast<uint32_t>(clears.size()));
+}
+
+void DeferredRenderSystem::renderGeometry(VkCommandBuffer commandBuffer,
+                                          const std::vector<GlkGameObject>& gameObjects,
+                                          const GlkCamera& camera) const {
+    geometryPipeline_->bind(commandBuffer);
+    for (const GlkGameObject& object : gameObjects) {
+        if (!object.model) {
+            continue;
+        }
+        const GeometryPushConstants push =
+            makeGeometryPushConstants(camera.view, object.transform.modelMatrix(), camera.projection);
+        vkCmdPushConstants(commandBuffer, geometryLayout_, VK_SHADER_STAGE_VERTEX_BIT, 0, sizeof(push), &push);
+        object.model->bindMeshes(commandBuffer);
+        object.model->drawMeshes(commandBuffer);
+    }
+}
+
+void DeferredRenderSystem::beginSsaoPass(VkCommandBuffer commandBuffer) const {
+    const VkClearValue clear = colorClear(1.0f);
+    beginPass(commandBuffer, ssao_.ssaoRenderPass(), ssao_.ssaoFramebuffer(), ssao_.extent(), &clear, 1);
+}
+
+void DeferredRenderSystem::renderSsao(VkCommandBuffer commandBuffer, const GlkCamera& camera) const {
+    ssaoPipeline_->bind(commandBuffer);
+    vkCmdBindDescriptorSets(commandBuffer, VK_PIPELINE_BIND_POINT_GRAPHICS, ssaoLayout_, 0, 1, &ssaoSet_, 0,
+                            nullptr);
+    const SsaoPushConstants push = makeSsaoPushConstants(camera.projection, ssao_.extent());
+    vkCmdPushConstants(commandBuffer, ssaoLayout_, VK_SHADER_STAGE_FRAGMENT_BIT, 0, sizeof(push), &push);
+    vkCmdDraw(commandBuffer, 3, 1, 0, 0);
+}
+
+void DeferredRenderSystem::beginBlurPass(VkCommandBuffer commandBuffer) const {
+    const VkClearValue clear = colorClear(1.0f);
+    beginPass(commandBuffer, ssao_.blurRenderPass(), ssao_.blurFramebuffer(), ssao_.extent(), &clear, 1);
+}
+
+void DeferredRenderSystem::renderBlur(VkCommandBuffer commandBuffer) const {
+    blurPipeline_->bind(commandBuffer);
+    vkCmdBindDescriptorSets(commandBuffer, VK_PIPELINE_BIND_POINT_GRAPHICS, blurLayout_, 0, 1, &blurSet_, 0,
+                            nullptr);
+    vkCmdDraw(commandBuffer, 3, 1, 0, 0);
+}
+
+void DeferredRenderSystem::endPass(VkCommandBuffer commandBuffer) const { vkCmdEndRenderPass(commandBuffer); }
+
+void DeferredRenderSystem::createSetLayouts() {
+    const std::array<VkDescriptorSetLayoutBinding, 4> ssaoBindings{
+        fragmentBinding(0, VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER),
+        fragmentBinding(1, VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER),
+        fragmentBinding(2, VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER),
+        fragmentBinding(3, VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER)};
+    VkDescriptorSetLayoutCreateInfo info{};
+    info.sType = VK_STRUCTURE_TYPE_DESCRIPTOR_SET_LAYOUT_CREATE_INFO;
+    info.bindingCount = static_cast<uint32_t>(ssaoBindings.size());
+    info.pBindings = ssaoBindings.data();
+    vkCheck(vkCreateDescriptorSetLayout(device_.logicalDevice(), &info, nullptr, &ssaoSetLayout_),
+            "Failed to create SSAO descriptor set layout!");
+
+    const VkDescriptorSetLayoutBinding blurBinding = fragmentBinding(0, VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER);
+    info.bindingCount = 1;
+    info.pBindings = &blurBinding;
+    vkCheck(vkCreateDescriptorSetLayout(device_.logicalDevice(), &info, nullptr, &blurSetLayout_),
+            "Failed to create blur descriptor set layout!");
+}
+
+void DeferredRenderSystem::createDescriptorPool() {
+    const std::array<VkDescriptorPoolSize, 2> sizes{
+        VkDescriptorPoolSize{VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER, 5},
+        VkDescriptorPoolSize{VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER, 1}};
+    VkDescriptorPoolCreateInfo info{};
+    info.sType = VK_STRUCTURE_TYPE_DESCRIPTOR_POOL_CREATE_INFO;
+    info.flags = 0;
+    info.maxSets = 2;
+    info.poolSizeCount = static_cast<uint32_t>(sizes.size());
+    info.pPoolSizes = sizes.data();
+    vkCheck(vkCreateDescriptorPool(device_.logicalDevice(), &info, nullptr, &descriptorPool_),
+            "Failed to create SSAO descriptor pool!");
+}
+
+VkDescriptorSet DeferredRenderSystem::allocateSet(VkDescriptorSetLayout layout, const char* failureMessage) const {
+    VkDescriptorSetAllocateInfo info{};
+    info.sType = VK_STRUCTURE_TYPE_DESCRIPTOR_SET_ALLOCATE_INFO;
+    info.descriptorPool = descriptorPool_;
+    info.descriptorSetCount = 1;
+    info.pSetLayouts = &layout;
+    VkDescriptorSet set = VK_NULL_HANDLE;
+    vkCheck(vkAllocateDescriptorSets(device_.logicalDevice(), &info, &set), failureMessage);
+    return set;
+}
+
+void DeferredRenderSystem::allocateSets() {
+    ssaoSet_ = allocateSet(ssaoSetLayout_, "Failed to allocate SSAO descriptor set!");
+    writeSsaoSet();
+    blurSet_ = allocateSet(blurSetLayout_, "Failed to allocate blur descriptor set!");
+    writeBlurSet();
+}
+
+void DeferredRenderSystem::writeSsaoSet() const {
+    const VkDescriptorImageInfo position = gbuffer_.positionImageInfo();
+    const VkDescriptorImageInfo normal = gbuffer_.normalImageInfo();
+    const VkDescriptorImageInfo noise = ssao_.noiseImageInfo();
+    const VkDescriptorBufferInfo kernel = ssao_.kernelBufferInfo();
+    std::array<VkWriteDescriptorSet, 4> writes{imageWrite(ssaoSet_, 0, position), imageWrite(ssaoSet_, 1, normal),
+                                               imageWrite(ssaoSet_, 2, noise), VkWriteDescriptorSet{}};
+    writes[3].sType = VK_STRUCTURE_TYPE_WRITE_DESCRIPTOR_SET;
+    writes[3].dstSet = ssaoSet_;
+    writes[3].dstBinding = 3;
+    writes[3].dstArrayElement = 0;
+    writes[3].descriptorCount = 1;
+    writes[3].descriptorType = VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER;
+    writes[3].pBufferInfo = &kernel;
+    vkUpdateDescriptorSets(device_.logicalDevice(), static_cast<uint32_t>(writes.size()), writes.data(), 0,
+                           nullptr);
+}
+
+void DeferredRenderSystem::writeBlurSet() const {
+    const VkDescriptorImageInfo raw = ssao_.ssaoImageInfo();
+    const VkWriteDescriptorSet write = imageWrite(blurSet_, 0, raw);
+    vkUpdateDescriptorSets(device_.logicalDevice(), 1, &write, 0, nullptr);
+}
+
+VkPipelineLayout DeferredRenderSystem::makePipelineLayout(VkDescriptorSetLayout setLayout,
+                                                          const VkPushConstantRange* pushRange,
+                                                          const char* failureMessage) const {
+    VkPipelineLayoutCreateInfo info{};
+    info.sType = VK_STRUCTURE_TYPE_PIPELINE_LAYOUT_CREATE_INFO;
+    info.setLayoutCount = setLayout != VK_NULL_HANDLE ? 1 : 0;
+    info.pSetLayouts = setLayout != VK_NULL_HANDLE ? &setLayout : nullptr;
+    info.pushConstantRangeCount = pushRange != nullptr ? 1 : 0;
+    info.pPushConstantRanges = pushRange;
+    VkPipelineLayout layout = VK_NULL_HANDLE;
+    vkCheck(vkCreatePipelineLayout(device_.logicalDevice(), &info, nullptr, &layout), failureMessage);
+    return layout;
+}
+
+void DeferredRenderSystem::createGeometryPipeline() {
+    const VkPushConstantRange range{VK_SHADER_STAGE_VERTEX_BIT, 0, sizeof(GeometryPushConstants)};
+    geometryLayout_ = makePipelineLayout(VK_NULL_HANDLE, &range, "Failed to create G-buffer pipeline layout!");
+
+    PipelineConfigInfo config{};
+    GlkPipeline::fillDefaultConfig(config, false);
+    VkPipelineColorBlendAttachmentState opaque{};
+    opaque.blendEnable = VK_FALSE;
+    opaque.colorWriteMask = VK_COLOR_COMPONENT_R_BIT | VK_COLOR_COMPONENT_G_BIT | VK_COLOR_COMPONENT_B_BIT |
+                            VK_COLOR_COMPONENT_A_BIT;
+    config.blendAttachments.assign(2, opaque);
+    config.colorBlendState.attachmentCount = static_cast<uint32_t>(config.blendAttachments.size());
+    config.colorBlendState.pAttachments = config.blendAttachments.data();
+    config.renderPass = gbuffer_.renderPass();
+    config.pipelineLayout = geometryLayout_;
+    geometryPipeline_ =
+        std::make_unique<GlkPipeline>(device_, "shaders/gbuffer.vert.spv", "shaders/gbuffer.frag.spv", config);
+}
+
+void DeferredRenderSystem::createSsaoPipeline() {
+    const VkPushConstantRange range{VK_SHADER_STAGE_FRAGMENT_BIT, 0, sizeof(SsaoPushConstants)};
+    ssaoLayout_ = makePipelineLayout(ssaoSetLayout_, &range, "Failed to create SSAO pipeline layout!");
+
+    PipelineConfigInfo config{};
+    GlkPipeline::fillDefaultConfig(config, false);
+    makeFullScreen(config);
+    config.renderPass = ssao_.ssaoRenderPass();
+    config.pipelineLayout = ssaoLayout_;
+    ssaoPipeline_ =
+        std::make_unique<GlkPipeline>(device_, "shaders/ssao.vert.spv", "shaders/ssao.frag.spv", config);
+}
+
+void DeferredRenderSystem::createBlurPipeline() {
+    blurLayout_ = makePipelineLayout(blurSetLayout_, nullptr, "Failed to create blur pipeline layout!");
+
+    PipelineConfigInfo config{};
+    GlkPipeline::fillDefaultConfig(config, false);
+    makeFullScreen(config);
+    config.renderPass = ssao_.blurRenderPass();
+    config.pipelineLayout = blurLayout_;
+    blurPipeline_ =
+        std::make_unique<GlkPipeline>(device_, "shaders/ssao.vert.spv", "shaders/ssao_blur.frag.spv", config);
+}
+
+}  // namespace glk

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include <vulkan/vulkan.h>
+
+#include "gpu/GlkDevice.h"
+#include "pipeline/GlkPipeline.h"
+#include "render/GBuffer.h"
+#include "render/SsaoResources.h"
+#include "scene/GlkCamera.h"
+#include "scene/GlkGameObject.h"
+
+namespace glk {
+
+// Records the off-screen passes that produce the occlusion term of the forward pass: the
+// geometry pass into the G-buffer, the SSAO pass and its blur. Borrows the G-buffer and the
+// SSAO resources, whose images its descriptor sets name directly: both must outlive it and
+// must not be rebuilt while it lives.
+class DeferredRenderSystem {
+public:
+    DeferredRenderSystem(GlkDevice& device, GBuffer& gbuffer, SsaoResources& ssao);
+    ~DeferredRenderSystem();
+
+    DeferredRenderSystem(const DeferredRenderSystem&) = delete;
+    DeferredRenderSystem& operator=(const DeferredRenderSystem&) = delete;
+
+    void beginGeometryPass(VkCommandBuffer commandBuffer) const;
+    void renderGeometry(VkCommandBuffer commandBuffer, const std::vector<GlkGameObject>& gameObjects,
+                        const GlkCamera& camera) const;
+    void beginSsaoPass(VkCommandBuffer commandBuffer) const;
+    void renderSsao(VkCommandBuffer commandBuffer, const GlkCamera& camera) const;
+    void beginBlurPass(VkCommandBuffer commandBuffer) const;
+    void renderBlur(VkCommandBuffer commandBuffer) const;
+    void endPass(VkCommandBuffer commandBuffer) const;
+
+private:
+    void createSetLayouts();
+    void createDescriptorPool();
+    void allocateSets();
+    void writeSsaoSet() const;
+    void writeBlurSet() const;
+    void createGeometryPipeline();
+    void createSsaoPipeline();
+    void createBlurPipeline();
+    VkPipelineLayout makePipelineLayout(VkDescriptorSetLayout setLayout, const VkPushConstantRange* pushRange,
+                                        const char* failureMessage) const;
+    VkDescriptorSet allocateSet(VkDescriptorSetLayout layout, const char* failureMessage) const;
+
+    GlkDevice& device_;
+    GBuffer& gbuffer_;
+    SsaoResources& ssao_;
+    VkDescriptorSetLayout ssaoSetLayout_ = VK_NULL_HANDLE;
+    VkDescriptorSetLayout blurSetLayout_ = VK_NULL_HANDLE;
+    VkDescriptorPool descriptorPool_ = VK_NULL_HANDLE;
+    VkDescriptorSet ssaoSet_ = VK_NULL_HANDLE;
+    VkDescriptorSet blurSet_ = VK_NULL_HANDLE;
+    VkPipelineLayout geometryLayout_ = VK_NULL_HANDLE;
+    std::unique_ptr<GlkPipeline> geometryPipeline_;
+    VkPipelineLayout ssaoLayout_ = VK_NULL_HANDLE;
+    std::unique_ptr<GlkPipeline> ssaoPipeline_;
+    VkPipelineLayout blurLayout_ = VK_NULL_HANDLE;
+    std::unique_ptr<GlkPipeline> blurPipeline_;
+};
+
+}  // namespace glk
