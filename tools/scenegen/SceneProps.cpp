@@ -140,28 +140,26 @@ Prop archProp() {
     constexpr float DEPTH = 0.25f;
     constexpr int STEPS = 12;
     constexpr float UV = 1.0f;
-    for (float z : {-DEPTH, DEPTH}) {
-        const glm::vec3 face{0, 0, z < 0 ? -1.0f : 1.0f};
-        mesh.addPlanarQuad({at(-HALF_WIDTH, 0, z), at(-INNER, 0, z), at(-INNER, SPRING, z), at(-HALF_WIDTH, SPRING, z)}, face, UV);
-        mesh.addPlanarQuad({at(INNER, 0, z), at(HALF_WIDTH, 0, z), at(HALF_WIDTH, SPRING, z), at(INNER, SPRING, z)}, face, UV);
-        for (int i = 0; i < STEPS; ++i) {
-            const float a0 = PI * static_cast<float>(i) / STEPS;
-            const float a1 = PI * static_cast<float>(i + 1) / STEPS;
-            const float r0 = outerReach(a0, HALF_WIDTH);
-            const float r1 = outerReach(a1, HALF_WIDTH);
-            mesh.addPlanarQuad({at(INNER * std::cos(a0), SPRING + INNER * std::sin(a0), z),
-                                at(INNER * std::cos(a1), SPRING + INNER * std::sin(a1), z),
-                                at(r1 * std::cos(a1), SPRING + r1 * std::sin(a1), z),
-                                at(r0 * std::cos(a0), SPRING + r0 * std::sin(a0), z)},
-                               face, UV);
-        }
-    }
-    // The outer faces follow the band's own outer points, so every edge is shared by two faces.
+    // Points of the band over the opening, as (x, height): on the curve and on the outer border.
+    auto innerPoint = [&](int i) {
+        const float angle = PI * static_cast<float>(i) / STEPS;
+        return glm::vec2{INNER * std::cos(angle), SPRING + INNER * std::sin(angle)};
+    };
     auto outerPoint = [&](int i) {
         const float angle = PI * static_cast<float>(i) / STEPS;
         const float reach = outerReach(angle, HALF_WIDTH);
         return glm::vec2{reach * std::cos(angle), SPRING + reach * std::sin(angle)};
     };
+    for (float z : {-DEPTH, DEPTH}) {
+        const glm::vec3 face{0, 0, z < 0 ? -1.0f : 1.0f};
+        mesh.addPlanarQuad({at(-HALF_WIDTH, 0, z), at(-INNER, 0, z), at(-INNER, SPRING, z), at(-HALF_WIDTH, SPRING, z)}, face, UV);
+        mesh.addPlanarQuad({at(INNER, 0, z), at(HALF_WIDTH, 0, z), at(HALF_WIDTH, SPRING, z), at(INNER, SPRING, z)}, face, UV);
+        for (int i = 0; i < STEPS; ++i) {
+            const glm::vec2 p[4] = {innerPoint(i), innerPoint(i + 1), outerPoint(i + 1), outerPoint(i)};
+            mesh.addPlanarQuad({at(p[0].x, p[0].y, z), at(p[1].x, p[1].y, z), at(p[2].x, p[2].y, z), at(p[3].x, p[3].y, z)}, face, UV);
+        }
+    }
+    // The outer faces follow the band's own outer points, so every edge is shared by two faces.
     for (int i = 0; i < STEPS; ++i) {
         const glm::vec2 a = outerPoint(i);
         const glm::vec2 b = outerPoint(i + 1);
@@ -183,8 +181,8 @@ Prop archProp() {
             const float z = corner < 2 ? -DEPTH : DEPTH;
             const float angle = PI * static_cast<float>(step) / STEPS;
             const glm::vec3 normal{-std::cos(angle), std::sin(angle), 0.0f};
-            quad[corner] = {at(INNER * std::cos(angle), SPRING + INNER * std::sin(angle), z), normal,
-                            glm::vec2{INNER * angle, z} / UV};
+            const glm::vec2 p = innerPoint(step);
+            quad[corner] = {at(p.x, p.y, z), normal, glm::vec2{INNER * angle, z} / UV};
         }
         mesh.addQuad(quad[0], quad[1], quad[2], quad[3]);
     }
