@@ -1,5 +1,6 @@
 #include <cstdlib>
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,9 @@ const NoGpuCase NO_GPU_CASES[] = {
     {"DriverWithoutHardware", "/usr/share/vulkan/icd.d/intel_icd.json", "failed to find GPUs with Vulkan support!",
      true},
 };
+
+// Keeps the discovered test names readable and stable.
+void PrintTo(const NoGpuCase& testCase, std::ostream* out) { *out << testCase.name; }
 
 class StartupFailureTest : public ::testing::TestWithParam<NoGpuCase> {};
 
