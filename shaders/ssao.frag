@@ -30,16 +30,17 @@ mat3 sampleFrame(vec3 normal, vec2 uv) {
     return mat3(tangent, cross(normal, tangent), normal);
 }
 
+// Every read goes through textureLod with the nearest, clamped samplers: on the CPU driver this
+// is markedly cheaper than texelFetch, which must also clamp its integer coordinates.
 void main() {
-    ivec2 size = textureSize(gPosition, 0);
-    ivec2 texel = ivec2(gl_FragCoord.xy);
-    vec4 position = texelFetch(gPosition, texel, 0);
+    vec2 uv = gl_FragCoord.xy / vec2(textureSize(gPosition, 0));
+    vec4 position = textureLod(gPosition, uv, 0.0);
     if (position.w == 0.0) {
         occlusion = 1.0;  // background: nothing to occlude
         return;
     }
-    vec3 normal = normalize(texelFetch(gNormal, texel, 0).xyz);
-    mat3 frame = sampleFrame(normal, gl_FragCoord.xy / vec2(size)) * push.radius;
+    vec3 normal = normalize(textureLod(gNormal, uv, 0.0).xyz);
+    mat3 frame = sampleFrame(normal, uv) * push.radius;
 
     // A sample is position + frame * k. Its clip position and view depth are affine in k, so
     // the per-sample projection reduces to one 4x3 product and a dot product.
@@ -47,8 +48,6 @@ void main() {
     mat3x4 clipFrame = mat3x4(push.projection * vec4(frame[0], 0.0), push.projection * vec4(frame[1], 0.0),
                               push.projection * vec4(frame[2], 0.0));
     vec3 depthFrame = vec3(frame[0].z, frame[1].z, frame[2].z);
-    vec2 halfSize = 0.5 * vec2(size);
-    vec2 lastTexel = vec2(size - 1);
     float depthLimit = position.z - push.bias;
 
     int count = clamp(push.kernelSize, 1, 64);
@@ -56,9 +55,9 @@ void main() {
     for (int i = 0; i < count; ++i) {
         vec3 k = kernel.samples[i].xyz;
         vec4 clip = clipOrigin + clipFrame * k;
-        // Clip y maps to framebuffer y directly (no flip): ndc * 0.5 + 0.5 is the texel position.
-        vec2 screen = clamp(clip.xy / clip.w * halfSize + halfSize, vec2(0.0), lastTexel);
-        vec4 scene = texelFetch(gPosition, ivec2(screen), 0);
+        // Clip y maps to framebuffer y directly (no flip), so ndc * 0.5 + 0.5 is the texture
+        // coordinate; samples beyond the target clamp to its border texels.
+        vec4 scene = textureLod(gPosition, clip.xy / clip.w * 0.5 + 0.5, 0.0);
         // View space looks along +z: the surface hides the sample when it is nearer.
         float sampleLimit = depthLimit + dot(depthFrame, k);
         float rangeCheck = smoothstep(0.0, 1.0, push.radius / max(abs(position.z - scene.z), 1e-4));
