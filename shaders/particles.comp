@@ -34,9 +34,12 @@ layout(std430, set = 0, binding = 2) writeonly buffer CurrentParticles {
 };
 
 const float TICKS_PER_SECOND = 10000.0;
-const float BASE_SPEED = 0.5;     // units per second before the factor
-const float SPEED_SPREAD = 10.0;  // turns scalars.x into up to one more unit per second
-const float EMIT_RADIUS = 0.01;   // the same ball the initial cloud starts in
+// A slow or stalled frame advances the flame by at most this much, so that it plays in slow
+// motion instead of tearing apart into a few synchronised jumps.
+const float MAX_STEP_SECONDS = 0.125;
+const float BASE_SPEED = 0.35;   // units per second before the factor
+const float SPEED_SPREAD = 5.0;  // turns scalars.x into up to half a unit per second more
+const float EMIT_RADIUS = 0.01;  // the same ball the initial cloud starts in
 
 uint hash(uint v) {
     v = v * 747796405u + 2891336453u;
@@ -63,8 +66,9 @@ void main() {
         particle.position.xyz -= emitter;
         particle.counters.z = 1;
     }
+    float step = clamp(params.deltaTime, 0.0, MAX_STEP_SECONDS);
     // Rounded up, so even a very short frame ages every particle.
-    int spent = int(ceil(max(params.deltaTime, 0.0) * TICKS_PER_SECOND));
+    int spent = int(ceil(step * TICKS_PER_SECOND));
     particle.counters.x -= spent;
     if (particle.counters.x <= 0) {
         particle.counters.y += 1;
@@ -72,7 +76,11 @@ void main() {
         particle.position = vec4(emitJitter(i, uint(particle.counters.y)), 0.0);
     } else {
         float speed = (BASE_SPEED + SPEED_SPREAD * particle.scalars.x) * params.factor;
-        particle.position.xyz += particle.direction.xyz * speed * params.deltaTime;
+        // The sideways part of the direction (a cone of about 40 degrees) turns inwards over the
+        // life, so a particle drifts out and back and the flame tapers towards its tip.
+        float age = 1.0 - float(particle.counters.x) / float(max(particle.counters.w, 1));
+        float sideways = 1.0 - 2.0 * age;
+        particle.position.xyz += particle.direction.xyz * vec3(sideways, 1.0, sideways) * speed * step;
     }
     current[i] = particle;
 }

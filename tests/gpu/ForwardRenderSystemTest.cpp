@@ -256,9 +256,11 @@ TEST_F(ForwardRenderSystemBuildTest, BuildsForThePresentationPassWithEmptyPartic
 
 // ------------------------------------------------------------------ particle simulation
 
-// A time step that is exact in binary, so the shader's tick count (0.1 ms each) is exact too.
-constexpr float STEP_SECONDS = 0.0625f;
-constexpr int32_t STEP_TICKS = 625;
+// Frame times exact in binary, so the shader's tick counts (0.1 ms each) are exact too. A frame
+// longer than the longest step (0.125 s) advances the particles by that step only.
+constexpr float SHORT_FRAME = 0.0625f;
+constexpr float LONG_FRAME = 2.0f;
+constexpr float MAX_STEP = 0.125f;
 constexpr float FACTOR = 0.6f;
 const glm::vec3 EMITTER{1.3f, -0.2f, -1.8f};
 
@@ -287,18 +289,24 @@ std::vector<Particle> readParticles(const GlkDevice& device, VkBuffer buffer, ui
 
 // After a step a position is relative to the emitter (the point pipeline adds the emitter's
 // translation when drawing); the initial cloud is in world space.
-void expectStep(const Particle& before, const Particle& after, uint32_t index) {
+void expectStep(const Particle& before, const Particle& after, float seconds, uint32_t index) {
     SCOPED_TRACE("particle " + std::to_string(index));
     EXPECT_EQ(after.scalars, before.scalars);
     EXPECT_EQ(after.direction, before.direction);
     EXPECT_EQ(after.counters.w, before.counters.w);
     EXPECT_EQ(after.counters.z, 1);
     const glm::vec3 start = glm::vec3(before.position) - (before.counters.z == 0 ? EMITTER : glm::vec3{0.0f});
-    if (before.counters.x > STEP_TICKS) {
-        EXPECT_EQ(after.counters.x, before.counters.x - STEP_TICKS);
+    const float step = std::min(seconds, MAX_STEP);
+    const auto ticks = static_cast<int32_t>(step * 10000.0f);
+    if (before.counters.x > ticks) {
+        EXPECT_EQ(after.counters.x, before.counters.x - ticks);
         EXPECT_EQ(after.counters.y, before.counters.y);
-        const float speed = (0.5f + 10.0f * before.scalars.x) * FACTOR;
-        const glm::vec3 expected = start + glm::vec3(before.direction) * speed * STEP_SECONDS;
+        // Up along the direction; the sideways part turns inwards as the particle ages.
+        const float speed = (0.35f + 5.0f * before.scalars.x) * FACTOR;
+        const float age = 1.0f - float(after.counters.x) / float(after.counters.w);
+        const float sideways = 1.0f - 2.0f * age;
+        const glm::vec3 velocity = glm::vec3(before.direction) * glm::vec3{sideways, 1.0f, sideways} * speed;
+        const glm::vec3 expected = start + velocity * step;
         EXPECT_LT(glm::length(glm::vec3(after.position) - expected), 1e-5f);
     } else {
         // Spent: back at the emitter with its full life.
@@ -329,14 +337,15 @@ TEST_P(ParticleComputeTest, SlotsAlternateLivesRunDownAndSpentParticlesReturnToT
     for (uint32_t frame = 0; frame < 10 && !HasFailure(); ++frame) {
         SCOPED_TRACE("frame " + std::to_string(frame));
         const uint32_t slot = frame % 2;
-        simulate(device(), system, descriptors, commandBuffers[slot], count, slot, STEP_SECONDS, EMITTER);
+        const float seconds = frame == 4 ? LONG_FRAME : SHORT_FRAME;
+        simulate(device(), system, descriptors, commandBuffers[slot], count, slot, seconds, EMITTER);
 
         const auto written = readParticles(device(), slots[slot], count);
         // The slot read from is left as it was.
         const auto source = readParticles(device(), slots[1 - slot], count);
         EXPECT_EQ(std::memcmp(source.data(), latest.data(), count * sizeof(Particle)), 0);
         for (uint32_t i = 0; i < simulated; ++i) {
-            expectStep(latest[i], written[i], i);
+            expectStep(latest[i], written[i], seconds, i);
             respawned += written[i].counters.y != latest[i].counters.y ? 1 : 0;
         }
         // Beyond the last whole work group nothing is written: the slot keeps its old contents.
@@ -346,7 +355,7 @@ TEST_P(ParticleComputeTest, SlotsAlternateLivesRunDownAndSpentParticlesReturnToT
         other = latest;
         latest = written;
     }
-    // Lives of 300 to 29999 ticks and 6250 ticks in all: a good share ran out at least once.
+    // Lives of 300 to 29999 ticks and 6875 ticks in all: a good share ran out at least once.
     EXPECT_GT(respawned, simulated / 10);
 }
 
