@@ -3,6 +3,7 @@
 #include <array>
 
 #include "assets/GlkModel.h"
+#include "assets/Vertex.h"
 #include "gpu/VkCheck.h"
 #include "pipeline/PipelineConfigInfo.h"
 #include "render/DeferredPushConstants.h"
@@ -250,6 +251,15 @@ VkPipelineLayout DeferredRenderSystem::makePipelineLayout(VkDescriptorSetLayout 
     return layout;
 }
 
+void DeferredRenderSystem::useGeometryVertexInput(PipelineConfigInfo& config) {
+    // Same 44-byte vertex buffers as every model draw, but only the attributes the G-buffer
+    // stores: declaring texture coordinates and tangents the shader never reads would draw a
+    // performance warning from the validation layer.
+    config.vertexBindings = Vertex::bindingDescriptions();
+    const std::vector<VkVertexInputAttributeDescription> attributes = Vertex::attributeDescriptions();
+    config.vertexAttributes.assign(attributes.begin(), attributes.begin() + 2);
+}
+
 void DeferredRenderSystem::createGeometryPipeline() {
     const VkPushConstantRange range{VK_SHADER_STAGE_VERTEX_BIT, 0, sizeof(GeometryPushConstants)};
     geometryLayout_ = makePipelineLayout(VK_NULL_HANDLE, &range, "Failed to create G-buffer pipeline layout!");
@@ -263,6 +273,7 @@ void DeferredRenderSystem::createGeometryPipeline() {
     config.blendAttachments.assign(2, opaque);
     config.colorBlendState.attachmentCount = static_cast<uint32_t>(config.blendAttachments.size());
     config.colorBlendState.pAttachments = config.blendAttachments.data();
+    useGeometryVertexInput(config);
     config.renderPass = gbuffer_.renderPass();
     config.pipelineLayout = geometryLayout_;
     geometryPipeline_ =

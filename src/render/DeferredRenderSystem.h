@@ -7,6 +7,7 @@
 
 #include "gpu/GlkDevice.h"
 #include "pipeline/GlkPipeline.h"
+#include "pipeline/PipelineConfigInfo.h"
 #include "render/GBuffer.h"
 #include "render/SsaoResources.h"
 #include "scene/GlkCamera.h"
@@ -34,6 +35,9 @@ public:
     void beginBlurPass(VkCommandBuffer commandBuffer) const;
     void renderBlur(VkCommandBuffer commandBuffer) const;
     void endPass(VkCommandBuffer commandBuffer) const;
+
+    // The geometry pass reads position and normal of the model vertex and nothing else.
+    static void useGeometryVertexInput(PipelineConfigInfo& config);
 
 private:
     void createSetLayouts();

@@ -1,5 +1,7 @@
 #include "PipelineKit.h"
 
+#include "render/DeferredRenderSystem.h"
+
 #include <cmath>
 #include <cstring>
 
@@ -274,6 +276,7 @@ std::unique_ptr<GlkPipeline> ProgramPipelines::geometry() const {
     config.blendAttachments = {attachment, attachment};
     config.colorBlendState.attachmentCount = 2;
     config.colorBlendState.pAttachments = config.blendAttachments.data();
+    DeferredRenderSystem::useGeometryVertexInput(config);
     config.pipelineLayout = geometryLayout.get();
     config.renderPass = gbufferPass.get();
     return std::make_unique<GlkPipeline>(device, "shaders/gbuffer.vert.spv", "shaders/gbuffer.frag.spv", config);
