@@ -1,5 +1,7 @@
 #include "app/FrameComposer.h"
 
+#include <optional>
+
 #include "render/ForwardPushConstants.h"
 #include "render/Particle.h"
 
@@ -27,6 +29,22 @@ private:
     FramePassObserver* observer_;
     VkCommandBuffer commandBuffer_;
     FramePass pass_;
+};
+
+// The compute command buffer is recorded deep inside the renderer; this hands its dispatch
+// boundaries to the frame's observer as one more pass.
+class ComputePassRelay : public DispatchObserver {
+public:
+    explicit ComputePassRelay(FramePassObserver& observer) : observer_{observer} {}
+    void dispatchBegins(VkCommandBuffer commandBuffer) override {
+        observer_.passBegins(commandBuffer, FramePass::ParticleCompute);
+    }
+    void dispatchEnds(VkCommandBuffer commandBuffer) override {
+        observer_.passEnds(commandBuffer, FramePass::ParticleCompute);
+    }
+
+private:
+    FramePassObserver& observer_;
 };
 
 }  // namespace
@@ -61,6 +79,9 @@ bool FrameComposer::drawFrame(const FrameState& state, FramePassObserver* observ
     }
     recordParticles(commandBuffer, state, observer);
     renderer_.closePresentPass(commandBuffer);
+    if (observer != nullptr) {
+        observer->frameRecorded(commandBuffer);
+    }
     renderer_.finishFrame(true);
     return true;
 }
@@ -114,9 +135,13 @@ void FrameComposer::recordParticles(VkCommandBuffer commandBuffer, const FrameSt
     params.emitterPosition[1] = emitter.translation.y;
     params.emitterPosition[2] = emitter.translation.z;
     params.factor = PARTICLE_FACTOR;
+    std::optional<ComputePassRelay> relay;
+    if (observer != nullptr) {
+        relay.emplace(*observer);
+    }
     renderer_.submitComputeFrame(computeCommandBuffers_, descriptors_, particlePipeline.computeLayout(),
                                  particlePipeline.computePipeline(), count, &params,
-                                 forwardSystem_.particleParamMapped());
+                                 forwardSystem_.particleParamMapped(), relay ? &*relay : nullptr);
     PassScope scope{observer, commandBuffer, FramePass::ParticleDraw};
     renderer_.drawParticleVertices(commandBuffer, particlePipeline.storageBuffers(), count);
 }

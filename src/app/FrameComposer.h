@@ -25,8 +25,9 @@ struct FrameState {
 };
 
 // The passes in the order every frame records them. Observers see each boundary, which is
-// how a benchmark places its timestamps without a second copy of the sequence.
-enum class FramePass { Geometry, Ssao, Blur, ForwardObjects, ParticleDraw };
+// how a benchmark places its timestamps without a second copy of the sequence. The particle
+// compute pass is the one recorded into the compute command buffer, not the frame's.
+enum class FramePass { Geometry, Ssao, Blur, ForwardObjects, ParticleCompute, ParticleDraw };
 
 class FramePassObserver {
 public:
@@ -34,6 +35,9 @@ public:
     virtual void frameStarted(VkCommandBuffer commandBuffer) = 0;
     virtual void passBegins(VkCommandBuffer commandBuffer, FramePass pass) = 0;
     virtual void passEnds(VkCommandBuffer commandBuffer, FramePass pass) = 0;
+    // After the presentation pass has closed and before the frame is submitted: the last
+    // point at which the presented image can still be read within the frame itself.
+    virtual void frameRecorded(VkCommandBuffer commandBuffer) = 0;
 };
 
 // The fixed pass sequence that turns one frame's state into one presented image: the deferred

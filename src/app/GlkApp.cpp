@@ -6,15 +6,11 @@
 #include <iostream>
 
 #include "app/CameraPath.h"
-#include "app/FrameComposer.h"
 #include "app/FreeLookController.h"
 #include "app/ModeControls.h"
+#include "app/RunObjects.h"
 #include "assets/GlkModel.h"
 #include "assets/SceneLoader.h"
-#include "render/DeferredRenderSystem.h"
-#include "render/ForwardRenderSystem.h"
-#include "render/GBuffer.h"
-#include "render/SsaoResources.h"
 #include "scene/GlkCamera.h"
 
 namespace glk {
@@ -37,63 +33,58 @@ void printControls() {
 
 bool keyDown(GLFWwindow* window, int key) { return glfwGetKey(window, key) == GLFW_PRESS; }
 
-// The per-run objects may still be in use by the GPU when the loop ends, normally or by an
-// error; this waits for the device before any of them is destroyed.
-class IdleBeforeTeardown {
-public:
-    explicit IdleBeforeTeardown(const GlkDevice& device) : device_{device} {}
-    ~IdleBeforeTeardown() { vkDeviceWaitIdle(device_.logicalDevice()); }
-    IdleBeforeTeardown(const IdleBeforeTeardown&) = delete;
-    IdleBeforeTeardown& operator=(const IdleBeforeTeardown&) = delete;
-
-private:
-    const GlkDevice& device_;
-};
-
 }  // namespace
 
-GlkApp::GlkApp() {
-    loadScene(device, SCENE_PATH, gameObjects, cameraObject, lights, settings);
+float GlkApp::nextPathTime(float pathTime, float frameTime, float pathDuration) {
+    const float next = pathTime + frameTime;
+    return next > pathDuration ? 0.0f : next;
+}
+
+void GlkApp::aimCamera(GlkCamera& camera, const GlkGameObject& cameraObject, float aspect) {
+    camera.setViewFromEuler(cameraObject.transform.translation, cameraObject.transform.rotation);
+    camera.setPerspective(FIELD_OF_VIEW, aspect, NEAR_PLANE, FAR_PLANE);
+}
+
+GlkApp::GlkApp() : GlkApp(Config{}) {}
+
+GlkApp::GlkApp(const Config& config)
+    : window_{config.width, config.height, config.title, config.windowMode},
+      device_{window_},
+      descriptors_{device_},
+      renderer_{window_, device_},
+      particleSystem_{device_, PARTICLE_COUNT, glm::vec4{1.3f, -0.2f, -1.8f, 0.0f},
+                      config.particleSeed.value_or(ParticleSystem::timeSeed())} {
+    loadScene(device_, SCENE_PATH, gameObjects_, cameraObject_, lights_, settings_);
     std::vector<VkDescriptorImageInfo> textures;
-    for (const GlkGameObject& object : gameObjects) {
+    for (const GlkGameObject& object : gameObjects_) {
         const std::vector<VkDescriptorImageInfo> infos = object.model->collectTextureInfos();
         textures.insert(textures.end(), infos.begin(), infos.end());
     }
-    descriptors.bindTextures(textures);
-    computeCommandBuffers = device.allocateComputeCommandBuffers(GlkSwapChain::FRAMES_IN_FLIGHT);
+    descriptors_.bindTextures(textures);
+    computeCommandBuffers_ = device_.allocateComputeCommandBuffers(GlkSwapChain::FRAMES_IN_FLIGHT);
 }
 
 void GlkApp::run() {
-    const VkExtent2D startExtent = renderer.swapChainExtent();
-    std::cout << "Swap chain extent: " << startExtent.width << "x" << startExtent.height << std::endl;
-
-    GBuffer gbuffer{device, startExtent};
-    SsaoResources ssao{device, startExtent};
-    DeferredRenderSystem deferredSystem{device, gbuffer, ssao};
-    ForwardRenderSystem forwardSystem{device, renderer.presentRenderPass(), descriptors, lights};
-    IdleBeforeTeardown idleGuard{device};
-    forwardSystem.uploadParticles(particleSystem);
-    forwardSystem.createParticleDescriptorSets(VkDeviceSize{particleSystem.particleCount()} * sizeof(Particle));
+    const VkExtent2D extentAtStart = renderer_.swapChainExtent();
+    std::cout << "Swap chain extent: " << extentAtStart.width << "x" << extentAtStart.height << std::endl;
+    RunObjects objects{*this};
 
     GlkCamera camera;
     FreeLookController controller;
     CameraPath cameraPath = CameraPath::standardPath();
     float pathTime = 0.0f;
     auto previousTime = std::chrono::steady_clock::now();
-    descriptors.writeOcclusionImage(ssao.blurredImageInfo());
-    ModeControls controls{settings};
+    ModeControls controls{settings_};
     printControls();
 
-    FrameComposer composer{renderer, descriptors, computeCommandBuffers, particleSystem,
-                           deferredSystem, forwardSystem, gameObjects};
-    while (!window.isCloseRequested()) {
+    while (!window_.isCloseRequested()) {
         glfwPollEvents();
-        GLFWwindow* handle = window.handle();
+        GLFWwindow* handle = window_.handle();
         if (controls.update({keyDown(handle, GLFW_KEY_M), keyDown(handle, GLFW_KEY_O), keyDown(handle, GLFW_KEY_C)},
                             std::cout)) {
             pathTime = 0.0f;
         }
-        const float aspect = renderer.aspectRatio();
+        const float aspect = renderer_.aspectRatio();
         const auto now = std::chrono::steady_clock::now();
         const float frameTime =
             static_cast<float>(std::chrono::duration_cast<std::chrono::nanoseconds>(now - previousTime).count()) /
@@ -101,17 +92,13 @@ void GlkApp::run() {
         previousTime = now;
 
         if (controls.autoMode()) {
-            pathTime += frameTime;
-            if (pathTime > cameraPath.duration()) {
-                pathTime = 0.0f;
-            }
-            cameraPath.applyAt(pathTime, cameraObject);
+            pathTime = nextPathTime(pathTime, frameTime, cameraPath.duration());
+            cameraPath.applyAt(pathTime, cameraObject_);
         } else {
-            controller.update(handle, frameTime, cameraObject);
+            controller.update(handle, frameTime, cameraObject_);
         }
-        camera.setViewFromEuler(cameraObject.transform.translation, cameraObject.transform.rotation);
-        camera.setPerspective(FIELD_OF_VIEW, aspect, NEAR_PLANE, FAR_PLANE);
-        composer.drawFrame({frameTime, startExtent, controls.debugMode(), controls.ssaoOn(), &camera});
+        aimCamera(camera, cameraObject_, aspect);
+        objects.composer.drawFrame({frameTime, objects.startExtent, controls.debugMode(), controls.ssaoOn(), &camera});
     }
 }
 

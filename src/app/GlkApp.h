@@ -1,5 +1,8 @@
 #pragma once
 
+#include <cstdint>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include <vulkan/vulkan.h>
@@ -15,6 +18,8 @@
 
 namespace glk {
 
+class GlkCamera;
+
 // Owns every long-lived part of the program; members are built in declaration order and
 // torn down in reverse, so the device outlives everything that uses it.
 class GlkApp {
@@ -24,7 +29,18 @@ public:
     static constexpr uint32_t PARTICLE_COUNT = 131072;
     static constexpr const char* SCENE_PATH = "resources/scenes/scene0.xml";
 
+    // How the window and the particle cloud are made. The defaults are the program's; a
+    // measurement wants a window of its own size and a cloud that is the same every run.
+    struct Config {
+        int width = windowWidth;
+        int height = windowHeight;
+        GlkWindow::Mode windowMode = GlkWindow::Mode::FullScreen;
+        std::string title = "Glimmerkiln";
+        std::optional<uint32_t> particleSeed;  // empty: seeded from the calendar time
+    };
+
     GlkApp();
+    explicit GlkApp(const Config& config);
     ~GlkApp() = default;
 
     GlkApp(const GlkApp&) = delete;
@@ -32,17 +48,34 @@ public:
 
     void run();
 
+    // Two steps of every loop iteration, shared with measurements that drive their own clock.
+    // The path time restarts exactly at 0 once it passes the path's end.
+    static float nextPathTime(float pathTime, float frameTime, float pathDuration);
+    // The view from the camera object through a 50-degree lens.
+    static void aimCamera(GlkCamera& camera, const GlkGameObject& cameraObject, float aspect);
+
+    GlkWindow& window() { return window_; }
+    GlkDevice& device() { return device_; }
+    GlkDescriptor& descriptors() { return descriptors_; }
+    GlkRenderer& renderer() { return renderer_; }
+    const ParticleSystem& particleSystem() const { return particleSystem_; }
+    const std::vector<GlkGameObject>& gameObjects() const { return gameObjects_; }
+    const std::vector<VkCommandBuffer>& computeCommandBuffers() const { return computeCommandBuffers_; }
+    GlkGameObject& cameraObject() { return cameraObject_; }
+    SceneLights& lights() { return lights_; }
+    const SceneSettings& settings() const { return settings_; }
+
 private:
-    GlkWindow window{windowWidth, windowHeight, "Glimmerkiln"};
-    GlkDevice device{window};
-    GlkDescriptor descriptors{device};
-    GlkRenderer renderer{window, device};
-    ParticleSystem particleSystem{device, PARTICLE_COUNT, glm::vec4{1.3f, -0.2f, -1.8f, 0.0f}};
-    std::vector<GlkGameObject> gameObjects;
-    std::vector<VkCommandBuffer> computeCommandBuffers;
-    GlkGameObject cameraObject = GlkGameObject::create();
-    SceneLights lights;
-    SceneSettings settings{};
+    GlkWindow window_;
+    GlkDevice device_;
+    GlkDescriptor descriptors_;
+    GlkRenderer renderer_;
+    ParticleSystem particleSystem_;
+    std::vector<GlkGameObject> gameObjects_;
+    std::vector<VkCommandBuffer> computeCommandBuffers_;
+    GlkGameObject cameraObject_ = GlkGameObject::create();
+    SceneLights lights_;
+    SceneSettings settings_{};
 };
 
 }  // namespace glk

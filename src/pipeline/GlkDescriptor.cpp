@@ -186,10 +186,14 @@ void GlkDescriptor::writeComputeSet(VkDescriptorSet set, VkBuffer uniformBuffer,
 }
 
 void GlkDescriptor::recordComputeDispatch(VkCommandBuffer commandBuffer, VkPipelineLayout layout,
-                                          VkPipeline pipeline, uint64_t particleCount, uint64_t frameIndex) {
+                                          VkPipeline pipeline, uint64_t particleCount, uint64_t frameIndex,
+                                          DispatchObserver* observer) {
     VkCommandBufferBeginInfo beginInfo{};
     beginInfo.sType = VK_STRUCTURE_TYPE_COMMAND_BUFFER_BEGIN_INFO;
     vkCheck(vkBeginCommandBuffer(commandBuffer, &beginInfo), "failed to begin recording compute command buffer!");
+    if (observer != nullptr) {
+        observer->dispatchBegins(commandBuffer);
+    }
     // This step reads the buffer the previous frame's step wrote and writes the one it read.
     // Only the graphics submission waits for a step's semaphore, so the two steps are ordered
     // here, after everything earlier on the queue.
@@ -203,6 +207,9 @@ void GlkDescriptor::recordComputeDispatch(VkCommandBuffer commandBuffer, VkPipel
     vkCmdBindDescriptorSets(commandBuffer, VK_PIPELINE_BIND_POINT_COMPUTE, layout, 0, 1,
                             &computeSets_[frameIndex], 0, nullptr);
     vkCmdDispatch(commandBuffer, workgroupCount(particleCount), 1, 1);
+    if (observer != nullptr) {
+        observer->dispatchEnds(commandBuffer);
+    }
     vkCheck(vkEndCommandBuffer(commandBuffer), "failed to record compute command buffer!");
 }
 

@@ -9,6 +9,15 @@
 
 namespace glk {
 
+// Sees the particle dispatch from inside its command buffer, so that a measurement can
+// bracket it with commands of its own (timestamps) without a second copy of the recording.
+class DispatchObserver {
+public:
+    virtual ~DispatchObserver() = default;
+    virtual void dispatchBegins(VkCommandBuffer commandBuffer) = 0;
+    virtual void dispatchEnds(VkCommandBuffer commandBuffer) = 0;
+};
+
 // Descriptor objects shared by the forward pass (sampler, texture array, blurred occlusion)
 // and the particle compute pass (parameters, previous and current particle buffers, one set
 // per frame in flight), all from one pool. Also records the per-frame particle dispatch.
@@ -31,8 +40,8 @@ public:
     void allocateComputeSets(const std::vector<VkBuffer>& uniformBuffers, VkDeviceSize uniformRange,
                              const std::vector<VkBuffer>& storageBuffers, VkDeviceSize storageRange);
     // Begins, fills and ends the given (reset) command buffer for frame slot frameIndex.
-    void recordComputeDispatch(VkCommandBuffer commandBuffer, VkPipelineLayout layout,
-                               VkPipeline pipeline, uint64_t particleCount, uint64_t frameIndex);
+    void recordComputeDispatch(VkCommandBuffer commandBuffer, VkPipelineLayout layout, VkPipeline pipeline,
+                               uint64_t particleCount, uint64_t frameIndex, DispatchObserver* observer = nullptr);
 
     // Whole workgroups only: the particles past the last full group are not simulated.
     static uint32_t workgroupCount(uint64_t particleCount) {

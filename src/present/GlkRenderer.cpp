@@ -121,12 +121,13 @@ void GlkRenderer::closePresentPass(VkCommandBuffer commandBuffer) const { vkCmdE
 
 void GlkRenderer::submitComputeFrame(const std::vector<VkCommandBuffer>& commandBuffers, GlkDescriptor& descriptor,
                                      VkPipelineLayout layout, VkPipeline pipeline, uint64_t count,
-                                     const ParticleComputeParams* params, const std::vector<void*>& mapped) {
+                                     const ParticleComputeParams* params, const std::vector<void*>& mapped,
+                                     DispatchObserver* observer) {
     const ParticleComputeParams localParams = *params;
     // Layout, pipeline and count are fixed here; the swap chain supplies buffer and slot.
-    auto record = [&descriptor, layout, pipeline, count](VkCommandBuffer buffer, VkPipelineLayout, VkPipeline,
-                                                         uint64_t, uint64_t frameSlot) {
-        descriptor.recordComputeDispatch(buffer, layout, pipeline, count, frameSlot);
+    auto record = [&descriptor, layout, pipeline, count, observer](VkCommandBuffer buffer, VkPipelineLayout,
+                                                                   VkPipeline, uint64_t, uint64_t frameSlot) {
+        descriptor.recordComputeDispatch(buffer, layout, pipeline, count, frameSlot, observer);
     };
     swapChain_->submitCompute(commandBuffers, mapped, ComputeRecorder{record}, layout, pipeline, count, &localParams);
 }

@@ -12,6 +12,7 @@
 
 namespace glk {
 
+class DispatchObserver;
 class GlkDescriptor;
 struct ParticleComputeParams;
 
@@ -33,7 +34,8 @@ public:
     void closePresentPass(VkCommandBuffer commandBuffer) const;
     void submitComputeFrame(const std::vector<VkCommandBuffer>& commandBuffers, GlkDescriptor& descriptor,
                             VkPipelineLayout layout, VkPipeline pipeline, uint64_t count,
-                            const ParticleComputeParams* params, const std::vector<void*>& mapped);
+                            const ParticleComputeParams* params, const std::vector<void*>& mapped,
+                            DispatchObserver* observer = nullptr);
     void drawParticleVertices(VkCommandBuffer commandBuffer, const std::vector<VkBuffer>& buffers,
                               uint32_t vertexCount) const;
 

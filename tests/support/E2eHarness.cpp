@@ -211,8 +211,13 @@ void E2eHarness::launch(const Options& options) {
         envp.push_back(const_cast<char*>(entry.c_str()));
     }
     envp.push_back(nullptr);
-    std::string binary = options.binary;
-    char* argv[] = {binary.data(), nullptr};
+    std::vector<std::string> arguments{options.binary};
+    arguments.insert(arguments.end(), options.arguments.begin(), options.arguments.end());
+    std::vector<char*> argv;
+    for (std::string& argument : arguments) {
+        argv.push_back(argument.data());
+    }
+    argv.push_back(nullptr);
     const char* directory = options.workingDirectory.c_str();
     static const char execFailed[] = "e2e harness: could not start the program\n";
 
@@ -225,7 +230,7 @@ void E2eHarness::launch(const Options& options) {
         dup2(outPipe[1], STDOUT_FILENO);
         dup2(errPipe[1], STDERR_FILENO);
         if (chdir(directory) == 0) {
-            execve(argv[0], argv, envp.data());
+            execve(argv[0], argv.data(), envp.data());
         }
         [[maybe_unused]] const ssize_t ignored = write(STDERR_FILENO, execFailed, sizeof(execFailed) - 1);
         _exit(127);

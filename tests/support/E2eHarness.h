@@ -57,6 +57,7 @@ public:
         // Added to (or, without a value, removed from) the test's own environment.
         std::vector<std::pair<std::string, std::optional<std::string>>> environment;
         std::string binary = GLK_BINARY;
+        std::vector<std::string> arguments;  // after the program name
     };
 
     E2eHarness() : E2eHarness(Options{}) {}

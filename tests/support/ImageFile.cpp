@@ -3,7 +3,6 @@
 #include <filesystem>
 #include <stdexcept>
 
-#define STB_IMAGE_WRITE_IMPLEMENTATION
 #include <stb_image_write.h>
 
 namespace glk::test {

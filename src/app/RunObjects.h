@@ -1,0 +1,47 @@
+#pragma once
+
+#include <vulkan/vulkan.h>
+
+#include "app/FrameComposer.h"
+#include "gpu/GlkDevice.h"
+#include "render/DeferredRenderSystem.h"
+#include "render/ForwardRenderSystem.h"
+#include "render/GBuffer.h"
+#include "render/SsaoResources.h"
+
+namespace glk {
+
+class GlkApp;
+
+// The objects that live only while frames are drawn, for the program's loop and for a
+// measurement alike. They are sized once by the swap chain's extent at the start, wired to
+// the application's particles and descriptors, and end with the frame sequence over them.
+struct RunObjects {
+    explicit RunObjects(GlkApp& app);
+
+    RunObjects(const RunObjects&) = delete;
+    RunObjects& operator=(const RunObjects&) = delete;
+
+    // Frames may still be in flight when the objects go, normally or by an error; declared
+    // last, this waits for the device before any other member is destroyed.
+    class IdleGuard {
+    public:
+        explicit IdleGuard(const GlkDevice& device) : device_{device} {}
+        ~IdleGuard() { vkDeviceWaitIdle(device_.logicalDevice()); }
+        IdleGuard(const IdleGuard&) = delete;
+        IdleGuard& operator=(const IdleGuard&) = delete;
+
+    private:
+        const GlkDevice& device_;
+    };
+
+    VkExtent2D startExtent;
+    GBuffer gbuffer;
+    SsaoResources ssao;
+    DeferredRenderSystem deferredSystem;
+    ForwardRenderSystem forwardSystem;
+    FrameComposer composer;
+    IdleGuard idleGuard;
+};
+
+}  // namespace glk

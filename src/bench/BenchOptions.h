@@ -1,0 +1,52 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace glk {
+
+// The benchmark's command line. Parsing is pure: a bad argument throws std::invalid_argument
+// with one line that names the option, what it needs and what it got.
+class BenchOptions {
+public:
+    static constexpr uint32_t DEFAULT_FRAMES = 30;
+    static constexpr uint32_t DEFAULT_WARMUP = 3;
+    static constexpr uint32_t MAX_FRAMES = 100000;
+    static constexpr uint32_t DEFAULT_WIDTH = 1920;
+    static constexpr uint32_t DEFAULT_HEIGHT = 1080;
+    static constexpr uint32_t MAX_SIDE = 16384;
+    static constexpr int32_t VIEW_COUNT = 4;
+
+    // The arguments after the program name; "--name value" and "--name=value" both work.
+    static BenchOptions parse(const std::vector<std::string>& arguments);
+    static std::string usage();
+
+    bool helpRequested() const { return helpRequested_; }
+    uint32_t frames() const { return frames_; }
+    uint32_t warmup() const { return warmup_; }
+    // Empty: whatever the scene file sets.
+    std::optional<bool> ssao() const { return ssao_; }
+    std::optional<int32_t> view() const { return view_; }
+    uint32_t width() const { return width_; }
+    uint32_t height() const { return height_; }
+    // Empty: not asked for.
+    const std::string& screenshotPath() const { return screenshotPath_; }
+    const std::string& jsonPath() const { return jsonPath_; }
+
+private:
+    void apply(const std::string& name, const std::optional<std::string>& value);
+
+    bool helpRequested_ = false;
+    uint32_t frames_ = DEFAULT_FRAMES;
+    uint32_t warmup_ = DEFAULT_WARMUP;
+    std::optional<bool> ssao_;
+    std::optional<int32_t> view_;
+    uint32_t width_ = DEFAULT_WIDTH;
+    uint32_t height_ = DEFAULT_HEIGHT;
+    std::string screenshotPath_;
+    std::string jsonPath_;
+};
+
+}  // namespace glk

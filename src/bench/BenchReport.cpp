@@ -1,0 +1,145 @@
+#include "bench/BenchReport.h"
+
+#include <iomanip>
+#include <sstream>
+
+#include "bench/JsonWriter.h"
+
+namespace glk {
+
+namespace {
+
+constexpr uint32_t NVIDIA_VENDOR_ID = 0x10DE;
+constexpr const char* VIEW_NAMES[] = {"normal", "SSAO only", "normals", "depth"};
+
+double perSecond(const TimeSummary& summary) { return summary.meanMs > 0.0 ? 1000.0 / summary.meanMs : 0.0; }
+
+const char* viewName(int32_t view) { return view >= 0 && view < 4 ? VIEW_NAMES[view] : "unknown"; }
+
+void writeSummaryRow(std::ostream& out, const char* label, double fps, const TimeSummary& summary) {
+    out << "  " << std::left << std::setw(18) << label << std::right << std::setw(9) << fps << std::setw(12)
+        << summary.medianMs << std::setw(10) << summary.minMs << std::setw(10) << summary.maxMs << '\n';
+}
+
+void writePassRow(std::ostream& out, const char* label, const std::optional<double>& ms) {
+    out << "  " << std::left << std::setw(20) << label << std::right << std::setw(10);
+    if (ms) {
+        out << *ms << '\n';
+    } else {
+        out << "not run" << '\n';
+    }
+}
+
+void writeSummaryJson(JsonWriter& json, const TimeSummary& summary) {
+    json.key("medianMs").number(summary.medianMs);
+    json.key("minMs").number(summary.minMs);
+    json.key("maxMs").number(summary.maxMs);
+}
+
+void writeOptionalJson(JsonWriter& json, const std::optional<double>& ms) {
+    if (ms) {
+        json.number(*ms);
+    } else {
+        json.null();
+    }
+}
+
+}  // namespace
+
+double BenchReport::framesPerSecond() const { return perSecond(frame); }
+
+double BenchReport::floorFramesPerSecond() const { return perSecond(floor); }
+
+double BenchReport::frameOverFloor() const { return floor.medianMs > 0.0 ? frame.medianMs / floor.medianMs : 0.0; }
+
+double BenchReport::passSumMs() const {
+    double sum = 0.0;
+    for (const std::optional<double>& ms : passMs) {
+        sum += ms.value_or(0.0);
+    }
+    return sum;
+}
+
+void BenchReport::writeText(std::ostream& out) const {
+    const std::ios::fmtflags flags = out.flags();
+    const std::streamsize precision = out.precision();
+    out << std::fixed << std::setprecision(3);
+    out << "\nGlimmerkiln benchmark\n"
+        << "  device            " << deviceName << ", driver " << driverVersion << '\n'
+        << "  size              " << width << "x" << height << '\n'
+        << "  settings          SSAO " << (ssaoOn ? "on" : "off") << ", view " << view << " (" << viewName(view)
+        << "), " << frames << " frames after " << warmup << " warm-up, time step " << timeStepSeconds << " s\n\n";
+    out << "  " << std::left << std::setw(18) << "" << std::right << std::setw(9) << "fps" << std::setw(12)
+        << "median ms" << std::setw(10) << "min ms" << std::setw(10) << "max ms" << '\n';
+    writeSummaryRow(out, "frame", framesPerSecond(), frame);
+    writeSummaryRow(out, "floor", floorFramesPerSecond(), floor);
+    out << "  " << std::left << std::setw(18) << "frame / floor" << std::right << std::setw(9) << frameOverFloor()
+        << '\n';
+    out << "  " << std::left << std::setw(18) << "CPU recording" << std::right << std::setw(9) << "" << std::setw(12)
+        << recording.medianMs << std::setw(10) << recording.minMs << std::setw(10) << recording.maxMs << "\n\n";
+
+    out << "  " << std::left << std::setw(20) << "GPU pass" << std::right << std::setw(10) << "median ms" << '\n';
+    for (size_t pass = 0; pass < TIMED_PASS_COUNT; ++pass) {
+        writePassRow(out, TIMED_PASS_NAMES[pass].label, passMs[pass]);
+    }
+    writePassRow(out, "sum", passSumMs());
+    writePassRow(out, "floor clear", floorPassMs);
+    out.flush();
+    out.flags(flags);
+    out.precision(precision);
+}
+
+std::string BenchReport::json() const {
+    JsonWriter json;
+    json.beginObject();
+    json.key("device").string(deviceName);
+    json.key("driverVersion").string(driverVersion);
+    json.key("size").beginObject().key("width").integer(width).key("height").integer(height).endObject();
+
+    json.key("settings").beginObject();
+    json.key("frames").integer(frames);
+    json.key("warmup").integer(warmup);
+    json.key("ssao").boolean(ssaoOn);
+    json.key("view").integer(view);
+    json.key("timeStepSeconds").number(timeStepSeconds);
+    json.endObject();
+
+    json.key("frame").beginObject();
+    json.key("fps").number(framesPerSecond());
+    writeSummaryJson(json, frame);
+    json.endObject();
+
+    json.key("floor").beginObject();
+    json.key("fps").number(floorFramesPerSecond());
+    writeSummaryJson(json, floor);
+    json.key("clearPassMs");
+    writeOptionalJson(json, floorPassMs);
+    json.endObject();
+
+    json.key("frameOverFloor").number(frameOverFloor());
+    json.key("recording").beginObject();
+    writeSummaryJson(json, recording);
+    json.endObject();
+
+    json.key("passesMs").beginObject();
+    for (size_t pass = 0; pass < TIMED_PASS_COUNT; ++pass) {
+        json.key(TIMED_PASS_NAMES[pass].key);
+        writeOptionalJson(json, passMs[pass]);
+    }
+    json.endObject();
+    json.endObject();
+    return json.text();
+}
+
+std::string BenchReport::driverVersionText(uint32_t vendorId, uint32_t driverVersion) {
+    std::ostringstream text;
+    if (vendorId == NVIDIA_VENDOR_ID) {
+        text << (driverVersion >> 22) << '.' << ((driverVersion >> 14) & 0xFF) << '.' << ((driverVersion >> 6) & 0xFF)
+             << '.' << (driverVersion & 0x3F);
+    } else {
+        text << (driverVersion >> 22) << '.' << ((driverVersion >> 12) & 0x3FF) << '.' << (driverVersion & 0xFFF);
+    }
+    return text.str();
+}
+
+}  // namespace glk

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <ostream>
+#include <string>
+
+#include "bench/TimeSummary.h"
+
+namespace glk {
+
+// The passes timed on the GPU, in frame order; the index is that of FramePass.
+inline constexpr size_t TIMED_PASS_COUNT = 6;
+
+struct TimedPassName {
+    const char* label;  // in the printed table
+    const char* key;    // in the JSON object
+};
+
+inline constexpr std::array<TimedPassName, TIMED_PASS_COUNT> TIMED_PASS_NAMES{{
+    {"geometry", "geometry"},
+    {"SSAO", "ssao"},
+    {"blur", "blur"},
+    {"forward objects", "forwardObjects"},
+    {"particle compute", "particleCompute"},
+    {"particle draw", "particleDraw"},
+}};
+
+// Everything one benchmark run measured, and how it was set up.
+struct BenchReport {
+    std::string deviceName;
+    std::string driverVersion;
+    uint32_t width = 0;
+    uint32_t height = 0;
+    uint32_t frames = 0;
+    uint32_t warmup = 0;
+    bool ssaoOn = true;
+    int32_t view = 0;
+    double timeStepSeconds = 0.0;
+
+    TimeSummary frame;      // the whole frame, start to start, wall clock
+    TimeSummary floor;      // a frame that only clears and presents
+    TimeSummary recording;  // CPU time to record a frame's commands
+    // Median GPU time of each pass; empty for a pass that did not run.
+    std::array<std::optional<double>, TIMED_PASS_COUNT> passMs{};
+    std::optional<double> floorPassMs;
+
+    // Frames per second over the counted frames: their number over their total time.
+    double framesPerSecond() const;
+    double floorFramesPerSecond() const;
+    // Median frame time over median floor time.
+    double frameOverFloor() const;
+    // The sum of the pass medians that ran.
+    double passSumMs() const;
+
+    void writeText(std::ostream& out) const;
+    std::string json() const;
+
+    // Vulkan's driverVersion is packed by vendor rule: NVIDIA's own, everyone else's the API's.
+    static std::string driverVersionText(uint32_t vendorId, uint32_t driverVersion);
+};
+
+}  // namespace glk

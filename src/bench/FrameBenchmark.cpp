@@ -1,0 +1,252 @@
+#include "bench/FrameBenchmark.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+#include "app/GlkApp.h"
+#include "app/RunObjects.h"
+#include "gpu/VkCheck.h"
+#include "render/Particle.h"
+
+namespace glk {
+
+namespace {
+
+static_assert(static_cast<size_t>(FramePass::ParticleDraw) + 1 == TIMED_PASS_COUNT,
+              "every frame pass has a timer slot and a name");
+
+double millisecondsBetween(std::chrono::steady_clock::time_point from, std::chrono::steady_clock::time_point to) {
+    return std::chrono::duration<double, std::milli>(to - from).count();
+}
+
+bool sameExtent(VkExtent2D a, VkExtent2D b) { return a.width == b.width && a.height == b.height; }
+
+// The driver's own version text where the device reports one (Vulkan 1.2), else the packed number.
+std::string driverText(const GlkDevice& device) {
+    const VkPhysicalDeviceProperties& gpu = device.gpuProperties();
+    if (gpu.apiVersion >= VK_API_VERSION_1_2) {
+        VkPhysicalDeviceDriverProperties driver{};
+        driver.sType = VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_DRIVER_PROPERTIES;
+        VkPhysicalDeviceProperties2 properties{};
+        properties.sType = VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_PROPERTIES_2;
+        properties.pNext = &driver;
+        vkGetPhysicalDeviceProperties2(device.physicalDevice(), &properties);
+        if (driver.driverInfo[0] != '\0') {
+            return driver.driverInfo;
+        }
+    }
+    return BenchReport::driverVersionText(gpu.vendorID, gpu.driverVersion);
+}
+
+}  // namespace
+
+FrameBenchmark::FrameBenchmark(GlkApp& app, RunObjects& objects, const BenchOptions& options)
+    : app_{app},
+      objects_{objects},
+      frames_{options.frames()},
+      warmup_{options.warmup()},
+      ssaoOn_{options.ssao().value_or(app.settings().ssaoEnabled)},
+      view_{options.view().value_or(app.settings().debugMode)},
+      screenshotPath_{options.screenshotPath()},
+      timer_{app.device(), static_cast<uint32_t>(GlkSwapChain::FRAMES_IN_FLIGHT), TIMER_PASSES} {
+    if (!screenshotPath_.empty()) {
+        GlkDevice& device = app.device();
+        const VkImageUsageFlags usage =
+            device.querySurfaceSupport(device.physicalDevice()).capabilities.supportedUsageFlags;
+        if ((usage & VK_IMAGE_USAGE_TRANSFER_SRC_BIT) == 0) {
+            throw std::runtime_error("the window's surface does not let its images be copied, so no screenshot");
+        }
+        const GlkSwapChain& swapChain = app.renderer().swapChain();
+        capture_.emplace(device, swapChain.extent(), swapChain.imageFormat());
+    }
+    for (std::vector<double>& samples : passSamplesMs_) {
+        samples.reserve(frames_);
+    }
+    floorPassSamplesMs_.reserve(frames_);
+    framePeriodsMs_.reserve(frames_);
+    floorPeriodsMs_.reserve(frames_);
+    recordingMs_.reserve(frames_);
+}
+
+BenchReport FrameBenchmark::run(std::ostream& progress, bool rewriteLine) {
+    measure(FrameKind::Floor, floorPeriodsMs_, progress, rewriteLine);
+    measure(FrameKind::Scene, framePeriodsMs_, progress, rewriteLine);
+    if (capture_) {
+        // One more frame, not counted, carries the copy: the image it presents is the last one.
+        kind_ = FrameKind::Scene;
+        counted_ = false;
+        captureThisFrame_ = true;
+        while (!drawSceneFrame()) {
+        }
+        captureThisFrame_ = false;
+    }
+    // The measurement is over; waiting now only brings in the last frames' timestamps.
+    vkCheck(vkDeviceWaitIdle(app_.device().logicalDevice()), "failed to wait for the device!");
+    for (uint32_t slot = 0; slot < GlkSwapChain::FRAMES_IN_FLIGHT; ++slot) {
+        collect(slot);
+    }
+    if (capture_) {
+        capture_->writePng(screenshotPath_);
+    }
+    return report();
+}
+
+void FrameBenchmark::measure(FrameKind kind, std::vector<double>& periodsMs, std::ostream& progress, bool rewriteLine) {
+    const uint32_t total = warmup_ + frames_;
+    Clock::time_point mark = Clock::now();
+    for (uint32_t done = 0; done < total;) {
+        kind_ = kind;
+        counted_ = done >= warmup_;
+        // A frame skipped for a swap-chain rebuild is drawn again; its time counts with it.
+        if (!(kind == FrameKind::Floor ? drawFloorFrame() : drawSceneFrame())) {
+            continue;
+        }
+        ++done;
+        const Clock::time_point now = Clock::now();
+        if (counted_) {
+            periodsMs.push_back(millisecondsBetween(mark, now));
+            if (kind == FrameKind::Scene) {
+                recordingMs_.push_back(lastRecordMs_);
+            }
+        }
+        mark = now;
+        showProgress(progress, rewriteLine, kind, done);
+    }
+}
+
+bool FrameBenchmark::drawFloorFrame() {
+    GlkRenderer& renderer = app_.renderer();
+    VkCommandBuffer commandBuffer = renderer.startFrame();
+    if (commandBuffer == VK_NULL_HANDLE) {
+        return false;
+    }
+    frameStarted(commandBuffer);
+    timer_.begin(commandBuffer, slot_, FLOOR_PASS);
+    renderer.openPresentPass(commandBuffer);
+    renderer.closePresentPass(commandBuffer);
+    timer_.end(commandBuffer, slot_, FLOOR_PASS);
+    submitEmptyCompute();
+    frameRecorded(commandBuffer);
+    renderer.finishFrame(true);
+    return true;
+}
+
+bool FrameBenchmark::drawSceneFrame() {
+    GlkGameObject& cameraObject = app_.cameraObject();
+    pathTime_ = GlkApp::nextPathTime(pathTime_, TIME_STEP, cameraPath_.duration());
+    cameraPath_.applyAt(pathTime_, cameraObject);
+    GlkApp::aimCamera(camera_, cameraObject, app_.renderer().aspectRatio());
+    return objects_.composer.drawFrame({TIME_STEP, objects_.startExtent, view_, ssaoOn_, &camera_}, this);
+}
+
+void FrameBenchmark::submitEmptyCompute() {
+    GlkPipeline& pipeline = objects_.forwardSystem.particlePipeline();
+    const ParticleComputeParams params{};
+    app_.renderer().submitComputeFrame(app_.computeCommandBuffers(), app_.descriptors(), pipeline.computeLayout(),
+                                       pipeline.computePipeline(), 0, &params,
+                                       objects_.forwardSystem.particleParamMapped());
+}
+
+void FrameBenchmark::frameStarted(VkCommandBuffer commandBuffer) {
+    // The slot's previous frame has completed: starting a frame waits for that.
+    slot_ = static_cast<uint32_t>(app_.renderer().currentFrameIndex());
+    collect(slot_);
+    pending_[slot_] = counted_ ? kind_ : FrameKind::None;
+    // The compute pass's queries are reset in the compute command buffer, which is submitted
+    // before this one.
+    for (uint32_t pass = 0; pass < TIMER_PASSES; ++pass) {
+        if (pass != static_cast<uint32_t>(FramePass::ParticleCompute)) {
+            timer_.reset(commandBuffer, slot_, pass);
+        }
+    }
+    recordStart_ = Clock::now();
+}
+
+void FrameBenchmark::passBegins(VkCommandBuffer commandBuffer, FramePass pass) {
+    const auto index = static_cast<uint32_t>(pass);
+    if (pass == FramePass::ParticleCompute) {
+        timer_.reset(commandBuffer, slot_, index);
+    }
+    timer_.begin(commandBuffer, slot_, index);
+}
+
+void FrameBenchmark::passEnds(VkCommandBuffer commandBuffer, FramePass pass) {
+    timer_.end(commandBuffer, slot_, static_cast<uint32_t>(pass));
+}
+
+void FrameBenchmark::frameRecorded(VkCommandBuffer commandBuffer) {
+    lastRecordMs_ = millisecondsBetween(recordStart_, Clock::now());
+    if (!captureThisFrame_) {
+        return;
+    }
+    const GlkRenderer& renderer = app_.renderer();
+    if (!sameExtent(renderer.swapChainExtent(), objects_.startExtent)) {
+        throw std::runtime_error("the window changed size during the run, so no screenshot was taken");
+    }
+    capture_->recordCopy(commandBuffer, renderer.swapChain().image(renderer.currentImageIndex()));
+}
+
+void FrameBenchmark::collect(uint32_t slot) {
+    const FrameKind kind = pending_[slot];
+    pending_[slot] = FrameKind::None;
+    if (kind == FrameKind::Floor) {
+        if (const std::optional<double> ms = timer_.read(slot, FLOOR_PASS)) {
+            floorPassSamplesMs_.push_back(*ms);
+        }
+    } else if (kind == FrameKind::Scene) {
+        for (uint32_t pass = 0; pass < TIMED_PASS_COUNT; ++pass) {
+            if (const std::optional<double> ms = timer_.read(slot, pass)) {
+                passSamplesMs_[pass].push_back(*ms);
+            }
+        }
+    }
+}
+
+void FrameBenchmark::showProgress(std::ostream& out, bool rewriteLine, FrameKind kind, uint32_t done) const {
+    const uint32_t total = warmup_ + frames_;
+    const uint32_t step = std::max(1u, total / 10);
+    if (!rewriteLine && done % step != 0 && done != total) {
+        return;
+    }
+    if (rewriteLine) {
+        out << '\r';
+    }
+    out << (kind == FrameKind::Floor ? "floor frames: " : "scene frames: ") << done << "/" << total;
+    if (done <= warmup_) {
+        out << " (warm-up)";
+    } else if (rewriteLine) {
+        out << "          ";  // over what the warm-up note left
+    }
+    if (!rewriteLine || done == total) {
+        out << '\n';
+    }
+    out << std::flush;
+}
+
+BenchReport FrameBenchmark::report() const {
+    const VkPhysicalDeviceProperties& gpu = app_.device().gpuProperties();
+    BenchReport result;
+    result.deviceName = gpu.deviceName;
+    result.driverVersion = driverText(app_.device());
+    result.width = objects_.startExtent.width;
+    result.height = objects_.startExtent.height;
+    result.frames = frames_;
+    result.warmup = warmup_;
+    result.ssaoOn = ssaoOn_;
+    result.view = view_;
+    result.timeStepSeconds = TIME_STEP;
+    result.frame = TimeSummary::of(framePeriodsMs_);
+    result.floor = TimeSummary::of(floorPeriodsMs_);
+    result.recording = TimeSummary::of(recordingMs_);
+    for (size_t pass = 0; pass < TIMED_PASS_COUNT; ++pass) {
+        if (!passSamplesMs_[pass].empty()) {
+            result.passMs[pass] = TimeSummary::of(passSamplesMs_[pass]).medianMs;
+        }
+    }
+    if (!floorPassSamplesMs_.empty()) {
+        result.floorPassMs = TimeSummary::of(floorPassSamplesMs_).medianMs;
+    }
+    return result;
+}
+
+}  // namespace glk

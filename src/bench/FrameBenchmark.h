@@ -1,0 +1,96 @@
+#pragma once
+
+#include <vulkan/vulkan.h>
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "app/CameraPath.h"
+#include "app/FrameComposer.h"
+#include "bench/BenchOptions.h"
+#include "bench/BenchReport.h"
+#include "bench/PassTimer.h"
+#include "bench/SwapChainCapture.h"
+#include "present/GlkSwapChain.h"
+#include "scene/GlkCamera.h"
+
+namespace glk {
+
+class GlkApp;
+struct RunObjects;
+
+// Measures the program's frames. First floor frames (the presentation pass's clear, then
+// present), then the scene's frames through the program's own frame sequence with a fixed
+// time step, so that camera, light and particles go through the same states in every run.
+// Each phase draws its warm-up frames before the counted ones. GPU pass times come from
+// timestamps read when a frame slot comes round again, never by waiting for them.
+class FrameBenchmark : public FramePassObserver {
+public:
+    static constexpr float TIME_STEP = 1.0f / 30.0f;
+    // The particle cloud is generated from this seed, so that it too repeats.
+    static constexpr uint32_t PARTICLE_SEED = 5489;
+
+    FrameBenchmark(GlkApp& app, RunObjects& objects, const BenchOptions& options);
+
+    FrameBenchmark(const FrameBenchmark&) = delete;
+    FrameBenchmark& operator=(const FrameBenchmark&) = delete;
+
+    // Shows progress on `progress`: one line rewritten in place when `rewriteLine` (a terminal),
+    // else a line every tenth of a phase. Writes the screenshot, if asked for, at the end.
+    BenchReport run(std::ostream& progress, bool rewriteLine);
+
+    void frameStarted(VkCommandBuffer commandBuffer) override;
+    void passBegins(VkCommandBuffer commandBuffer, FramePass pass) override;
+    void passEnds(VkCommandBuffer commandBuffer, FramePass pass) override;
+    void frameRecorded(VkCommandBuffer commandBuffer) override;
+
+private:
+    using Clock = std::chrono::steady_clock;
+    enum class FrameKind { None, Floor, Scene };
+    static constexpr uint32_t FLOOR_PASS = TIMED_PASS_COUNT;  // the timer's slot after the frame passes
+    static constexpr uint32_t TIMER_PASSES = TIMED_PASS_COUNT + 1;
+
+    void measure(FrameKind kind, std::vector<double>& periodsMs, std::ostream& progress, bool rewriteLine);
+    bool drawFloorFrame();
+    bool drawSceneFrame();
+    void submitEmptyCompute();
+    void collect(uint32_t slot);
+    void showProgress(std::ostream& out, bool rewriteLine, FrameKind kind, uint32_t done) const;
+    BenchReport report() const;
+
+    GlkApp& app_;
+    RunObjects& objects_;
+    uint32_t frames_;
+    uint32_t warmup_;
+    bool ssaoOn_;
+    int32_t view_;
+    std::string screenshotPath_;
+    PassTimer timer_;
+    std::optional<SwapChainCapture> capture_;
+    GlkCamera camera_;
+    CameraPath cameraPath_ = CameraPath::standardPath();
+    float pathTime_ = 0.0f;
+
+    // The frame being recorded.
+    FrameKind kind_ = FrameKind::None;
+    bool counted_ = false;
+    bool captureThisFrame_ = false;
+    uint32_t slot_ = 0;
+    Clock::time_point recordStart_{};
+    double lastRecordMs_ = 0.0;
+    // Per slot: the kind of counted frame whose timestamps are still to be read.
+    std::array<FrameKind, GlkSwapChain::FRAMES_IN_FLIGHT> pending_{};
+
+    std::array<std::vector<double>, TIMED_PASS_COUNT> passSamplesMs_;
+    std::vector<double> floorPassSamplesMs_;
+    std::vector<double> framePeriodsMs_;
+    std::vector<double> floorPeriodsMs_;
+    std::vector<double> recordingMs_;
+};
+
+}  // namespace glk

@@ -1,0 +1,75 @@
+#include "bench/PassTimer.h"
+
+#include <array>
+#include <stdexcept>
+#include <vector>
+
+#include "gpu/VkCheck.h"
+
+namespace glk {
+
+namespace {
+
+uint32_t timestampBits(const GlkDevice& device) {
+    const VkPhysicalDevice gpu = device.physicalDevice();
+    uint32_t count = 0;
+    vkGetPhysicalDeviceQueueFamilyProperties(gpu, &count, nullptr);
+    std::vector<VkQueueFamilyProperties> families(count);
+    vkGetPhysicalDeviceQueueFamilyProperties(gpu, &count, families.data());
+    // Graphics and compute work go to the one queue of this family.
+    return families.at(device.locateQueueFamilies(gpu).graphicsFamily).timestampValidBits;
+}
+
+}  // namespace
+
+PassTimer::PassTimer(const GlkDevice& device, uint32_t slotCount, uint32_t passCount)
+    : device_{device}, passCount_{passCount}, validBits_{timestampBits(device)} {
+    if (validBits_ == 0) {
+        throw std::runtime_error("the GPU's graphics queue has no timestamps to time passes with");
+    }
+    nanosecondsPerTick_ = static_cast<double>(device.gpuProperties().limits.timestampPeriod);
+
+    VkQueryPoolCreateInfo info{};
+    info.sType = VK_STRUCTURE_TYPE_QUERY_POOL_CREATE_INFO;
+    info.queryType = VK_QUERY_TYPE_TIMESTAMP;
+    info.queryCount = slotCount * passCount * 2;
+    vkCheck(vkCreateQueryPool(device.logicalDevice(), &info, nullptr, &queryPool_),
+            "failed to create timestamp query pool!");
+    // Queries start undefined; resetting them all once lets any of them be read from the start.
+    VkCommandBuffer commandBuffer = device.beginOneTimeCommands();
+    vkCmdResetQueryPool(commandBuffer, queryPool_, 0, info.queryCount);
+    device.submitOneTimeCommands(commandBuffer);
+}
+
+PassTimer::~PassTimer() { vkDestroyQueryPool(device_.logicalDevice(), queryPool_, nullptr); }
+
+void PassTimer::reset(VkCommandBuffer commandBuffer, uint32_t slot, uint32_t pass) const {
+    vkCmdResetQueryPool(commandBuffer, queryPool_, firstQuery(slot, pass), 2);
+}
+
+void PassTimer::begin(VkCommandBuffer commandBuffer, uint32_t slot, uint32_t pass) const {
+    vkCmdWriteTimestamp(commandBuffer, VK_PIPELINE_STAGE_BOTTOM_OF_PIPE_BIT, queryPool_, firstQuery(slot, pass));
+}
+
+void PassTimer::end(VkCommandBuffer commandBuffer, uint32_t slot, uint32_t pass) const {
+    vkCmdWriteTimestamp(commandBuffer, VK_PIPELINE_STAGE_BOTTOM_OF_PIPE_BIT, queryPool_, firstQuery(slot, pass) + 1);
+}
+
+std::optional<double> PassTimer::read(uint32_t slot, uint32_t pass) const {
+    // Per query: the timestamp, then its availability.
+    std::array<uint64_t, 4> results{};
+    const VkResult result = vkGetQueryPoolResults(device_.logicalDevice(), queryPool_, firstQuery(slot, pass), 2,
+                                                  sizeof(results), results.data(), 2 * sizeof(uint64_t),
+                                                  VK_QUERY_RESULT_64_BIT | VK_QUERY_RESULT_WITH_AVAILABILITY_BIT);
+    if (result != VK_NOT_READY) {
+        vkCheck(result, "failed to read timestamp queries!");
+    }
+    if (results[1] == 0 || results[3] == 0) {
+        return std::nullopt;
+    }
+    const uint64_t mask = validBits_ >= 64 ? ~uint64_t{0} : (uint64_t{1} << validBits_) - 1;
+    const uint64_t ticks = (results[2] - results[0]) & mask;
+    return static_cast<double>(ticks) * nanosecondsPerTick_ / 1.0e6;
+}
+
+}  // namespace glk
