@@ -1,0 +1,261 @@
+#include <stb_image.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <ostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "E2eHarness.h"
+#include "FixtureFiles.h"
+#include "JsonReader.h"
+
+namespace glk::test {
+namespace {
+
+struct BenchRun {
+    ProgramExit exit;
+    std::string transcript;
+};
+
+// Runs the benchmark to its end. The directory is the repository root unless given.
+BenchRun runBench(std::vector<std::string> arguments, const std::string& directory = GLK_SOURCE_DIR) {
+    E2eHarness::Options options;
+    options.binary = GLK_BENCH_BINARY;
+    options.arguments = std::move(arguments);
+    options.workingDirectory = directory;
+    E2eHarness bench{options};
+    BenchRun run{bench.waitForExit(), ""};
+    run.transcript = bench.transcript();
+    return run;
+}
+
+std::string readFile(const std::string& path) {
+    std::ifstream file{path};
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+struct DecodedPng {
+    int width = 0;
+    int height = 0;
+    std::vector<uint8_t> rgb;
+};
+
+std::optional<DecodedPng> decodePng(const std::string& path) {
+    DecodedPng image;
+    int channels = 0;
+    std::unique_ptr<stbi_uc, void (*)(void*)> pixels{stbi_load(path.c_str(), &image.width, &image.height, &channels, 3),
+                                                     stbi_image_free};
+    if (!pixels) {
+        return std::nullopt;
+    }
+    image.rgb.assign(pixels.get(), pixels.get() + size_t(image.width) * image.height * 3);
+    return image;
+}
+
+// ---------------------------------------------------------------- refusals
+
+struct RefusalCase {
+    const char* name;
+    std::vector<std::string> arguments;
+    const char* message;
+    bool elsewhere = false;  // started from a folder without the scene
+};
+
+void PrintTo(const RefusalCase& testCase, std::ostream* out) { *out << testCase.name; }
+
+const RefusalCase REFUSAL_CASES[] = {
+    {"NotANumber", {"--frames", "abc"}, "--frames needs a whole number from 1 to 100000, got 'abc'"},
+    {"SizeWithoutHeight",
+     {"--size", "320"},
+     "--size needs WIDTHxHEIGHT, each a whole number from 1 to 16384, got '320'"},
+    {"UnknownOption", {"--bogus"}, "unknown option '--bogus' (see --help)"},
+    {"ScreenshotFolderMissing",
+     {"--screenshot", "/nonexistent-glk-folder/shot.png"},
+     "cannot write the screenshot to '/nonexistent-glk-folder/shot.png': folder '/nonexistent-glk-folder' does not "
+     "exist"},
+    {"JsonFolderMissing",
+     {"--json", "/nonexistent-glk-folder/figures.json"},
+     "cannot write the figures to '/nonexistent-glk-folder/figures.json': folder '/nonexistent-glk-folder' does not "
+     "exist"},
+    {"NoScene",
+     {"--frames", "1"},
+     "scene file not found: resources/scenes/scene0.xml (start glimmerkiln-bench from the repository root)",
+     true},
+};
+
+class BenchRefusalTest : public ::testing::TestWithParam<RefusalCase> {};
+
+// Refused before any window or device exists: one line on standard error, nothing else.
+TEST_P(BenchRefusalTest, EndsWithStatusOneAndOneLine) {
+    const RefusalCase& testCase = GetParam();
+    const TempDir elsewhere;
+    const BenchRun run =
+        runBench(testCase.arguments, testCase.elsewhere ? elsewhere.path().string() : std::string{GLK_SOURCE_DIR});
+    ASSERT_TRUE(run.exit.exitedInTime) << run.transcript;
+    EXPECT_FALSE(run.exit.signaled);
+    EXPECT_EQ(run.exit.status, 1);
+    EXPECT_EQ(run.exit.err, std::string{testCase.message} + "\n");
+    EXPECT_EQ(run.exit.out, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Arguments, BenchRefusalTest, ::testing::ValuesIn(REFUSAL_CASES),
+                         [](const auto& param) { return std::string{param.param.name}; });
+
+TEST(BenchHelpTest, PrintsUsageAndSucceeds) {
+    const BenchRun run = runBench({"--help"});
+    ASSERT_TRUE(run.exit.exitedInTime) << run.transcript;
+    EXPECT_EQ(run.exit.status, 0);
+    EXPECT_TRUE(run.exit.out.starts_with("usage: glimmerkiln-bench [--frames N]")) << run.exit.out;
+    for (const char* option : {"--frames", "--warmup", "--ssao", "--view", "--size", "--screenshot", "--json"}) {
+        EXPECT_NE(run.exit.out.find(std::string{"\n  "} + option + " "), std::string::npos) << option;
+    }
+    EXPECT_EQ(run.exit.err, "");
+}
+
+// ---------------------------------------------------------------- short runs
+
+constexpr int WIDTH = 320;
+constexpr int HEIGHT = 180;
+constexpr int FRAMES = 3;
+constexpr int WARMUP = 1;
+
+struct ShortRunCase {
+    const char* name;
+    bool ssao;
+};
+
+void PrintTo(const ShortRunCase& testCase, std::ostream* out) { *out << testCase.name; }
+
+void expectProgressAndReport(const BenchRun& run) {
+    const std::vector<std::string> lines = run.exit.outLines();
+    const std::string total = std::to_string(FRAMES + WARMUP);
+    for (const std::string& expected :
+         {"floor frames: 1/" + total + " (warm-up)", "floor frames: " + total + "/" + total,
+          "scene frames: " + total + "/" + total, std::string{"Glimmerkiln benchmark"}}) {
+        EXPECT_NE(std::find(lines.begin(), lines.end(), expected), lines.end()) << expected << "\n" << run.transcript;
+    }
+}
+
+void expectSetup(const JsonValue& figures, bool ssao) {
+    EXPECT_FALSE(figures["device"].string().empty());
+    EXPECT_FALSE(figures["driverVersion"].string().empty());
+    EXPECT_EQ(figures["size"]["width"].number(), WIDTH);
+    EXPECT_EQ(figures["size"]["height"].number(), HEIGHT);
+    const JsonValue& settings = figures["settings"];
+    EXPECT_EQ(settings["frames"].number(), FRAMES);
+    EXPECT_EQ(settings["warmup"].number(), WARMUP);
+    EXPECT_EQ(settings["ssao"].boolean(), ssao);
+    EXPECT_EQ(settings["view"].number(), 0);
+    EXPECT_NEAR(settings["timeStepSeconds"].number(), 1.0 / 30.0, 1e-6);
+}
+
+void expectOrderedTimes(const JsonValue& summary, const char* what) {
+    const double median = summary["medianMs"].number();
+    EXPECT_GT(summary["minMs"].number(), 0.0) << what;
+    EXPECT_LE(summary["minMs"].number(), median) << what;
+    EXPECT_LE(median, summary["maxMs"].number()) << what;
+}
+
+void expectFrameFloorAndRecording(const JsonValue& figures) {
+    const JsonValue& frame = figures["frame"];
+    const JsonValue& floor = figures["floor"];
+    expectOrderedTimes(frame, "frame");
+    expectOrderedTimes(floor, "floor");
+    expectOrderedTimes(figures["recording"], "recording");
+    EXPECT_GT(floor["clearPassMs"].number(), 0.0);
+    // fps comes from the mean frame time, which lies between the extremes.
+    EXPECT_GE(frame["fps"].number(), 1000.0 / frame["maxMs"].number() * (1 - 1e-9));
+    EXPECT_LE(frame["fps"].number(), 1000.0 / frame["minMs"].number() * (1 + 1e-9));
+    EXPECT_GT(floor["fps"].number(), 0.0);
+    EXPECT_NEAR(figures["frameOverFloor"].number(), frame["medianMs"].number() / floor["medianMs"].number(), 1e-9);
+}
+
+// Positive where the pass ran, null where it did not, and together no more than the frame.
+void expectPassTimes(const JsonValue& figures, bool ssao) {
+    const JsonValue& passes = figures["passesMs"];
+    const std::vector<std::pair<const char*, bool>> ran{
+        {"geometry", ssao},        {"ssao", ssao},        {"blur", true}, {"forwardObjects", true},
+        {"particleCompute", true}, {"particleDraw", true}};
+    double sum = 0.0;
+    for (const auto& [pass, expected] : ran) {
+        ASSERT_TRUE(passes.has(pass)) << pass;
+        if (expected) {
+            ASSERT_TRUE(passes[pass].isNumber()) << pass;
+            EXPECT_GT(passes[pass].number(), 0.0) << pass;
+            sum += passes[pass].number();
+        } else {
+            EXPECT_TRUE(passes[pass].isNull()) << pass << " did not run";
+        }
+    }
+    EXPECT_LE(sum, figures["frame"]["medianMs"].number());
+}
+
+void expectSceneScreenshot(const std::string& path) {
+    const std::optional<DecodedPng> image = decodePng(path);
+    ASSERT_TRUE(image) << "cannot decode " << path;
+    EXPECT_EQ(image->width, WIDTH);
+    EXPECT_EQ(image->height, HEIGHT);
+    // The presentation clear is 0.1 grey (89 or 90 once encoded as sRGB); the scene covers much of it.
+    size_t scenePixels = 0;
+    for (size_t i = 0; i < image->rgb.size(); i += 3) {
+        const bool clearGrey = image->rgb[i] >= 89 && image->rgb[i] <= 90 && image->rgb[i] == image->rgb[i + 1] &&
+                               image->rgb[i] == image->rgb[i + 2];
+        scenePixels += clearGrey ? 0 : 1;
+    }
+    EXPECT_GT(scenePixels, size_t(WIDTH) * HEIGHT / 4) << path;
+}
+
+class BenchShortRunTest : public ::testing::TestWithParam<ShortRunCase> {};
+
+TEST_P(BenchShortRunTest, GivesSaneFiguresAndAScreenshot) {
+    const bool ssao = GetParam().ssao;
+    const TempDir folder;
+    const std::string screenshot = std::string{GLK_TEST_OUTPUT} + "/bench_" + GetParam().name + ".png";
+    std::filesystem::create_directories(GLK_TEST_OUTPUT);
+    std::filesystem::remove(screenshot);
+    const BenchRun run = runBench({"--frames", std::to_string(FRAMES), "--warmup", std::to_string(WARMUP), "--size",
+                                   std::to_string(WIDTH) + "x" + std::to_string(HEIGHT), "--ssao", ssao ? "on" : "off",
+                                   "--view", "0", "--screenshot", screenshot, "--json", folder.file("figures.json")});
+    ASSERT_TRUE(run.exit.exitedInTime) << run.transcript;
+    ASSERT_EQ(run.exit.status, 0) << run.transcript;
+    // Any validation message would be a line here.
+    EXPECT_EQ(run.exit.err, "");
+    expectProgressAndReport(run);
+
+    const JsonValue figures = parseJson(readFile(folder.file("figures.json")));
+    expectSetup(figures, ssao);
+    expectFrameFloorAndRecording(figures);
+    expectPassTimes(figures, ssao);
+    expectSceneScreenshot(screenshot);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ssao, BenchShortRunTest,
+                         ::testing::Values(ShortRunCase{"ssao_on", true}, ShortRunCase{"ssao_off", false}),
+                         [](const auto& param) { return std::string{param.param.name}; });
+
+// The fixed time step and particle seed make a run's images depend on its arguments only.
+TEST(BenchRepeatTest, SameArgumentsPresentTheSameLastImage) {
+    const TempDir folder;
+    std::vector<DecodedPng> images;
+    for (const char* name : {"first.png", "second.png"}) {
+        const BenchRun run =
+            runBench({"--frames", "2", "--warmup", "1", "--size", "160x90", "--screenshot", folder.file(name)});
+        ASSERT_TRUE(run.exit.exitedInTime) << run.transcript;
+        ASSERT_EQ(run.exit.status, 0) << run.transcript;
+        const std::optional<DecodedPng> image = decodePng(folder.file(name));
+        ASSERT_TRUE(image) << name;
+        images.push_back(*image);
+    }
+    EXPECT_EQ(images[0].width, 160);
+    EXPECT_TRUE(images[0].rgb == images[1].rgb) << "two runs with the same arguments ended on different images";
+}
+
+}  // namespace
+}  // namespace glk::test
