@@ -24,7 +24,9 @@ const int VIEW_NORMALS = 2;
 const int VIEW_DEPTH = 3;
 
 const vec3 UNTEXTURED_ALBEDO = vec3(0.7);
-const float AMBIENT = 0.15;
+// Sky light from above (-y is up) and a darker bounce from the ground.
+const float AMBIENT_SKY = 0.32;
+const float AMBIENT_GROUND = 0.14;
 const float SPECULAR_STRENGTH = 0.25;
 const float SHININESS = 32.0;
 // Falloff that keeps a unit-intensity light useful across a room-sized scene (about half
@@ -32,7 +34,7 @@ const float SHININESS = 32.0;
 const float ATTENUATION_LINEAR = 0.09;
 const float ATTENUATION_QUADRATIC = 0.032;
 // View depths from the eye up to this distance span the grey ramp of the depth view.
-const float DEPTH_VIEW_RANGE = 30.0;
+const float DEPTH_VIEW_RANGE = 20.0;
 
 vec3 srgbToLinear(vec3 c) {
     return mix(c / 12.92, pow((c + 0.055) / 1.055, vec3(2.4)), step(vec3(0.04045), c));
@@ -104,7 +106,9 @@ vec3 shade(vec3 normal, vec3 toEye, float occlusion) {
     vec3 halfway = normalize(lightDirection + toEye);
     float specular = lambert > 0.0 ? pow(max(dot(normal, halfway), 0.0), SHININESS) * SPECULAR_STRENGTH : 0.0;
 
-    return base * AMBIENT * occlusion + (base * lambert + vec3(specular)) * radiance;
+    float ambient = mix(AMBIENT_GROUND, AMBIENT_SKY, 0.5 - 0.5 * normal.y);
+    // Squared so that creases read clearly against open ground in the lit image.
+    return base * ambient * occlusion * occlusion + (base * lambert + vec3(specular)) * radiance;
 }
 
 void main() {

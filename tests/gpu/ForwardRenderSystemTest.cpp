@@ -544,8 +544,8 @@ TEST_F(ForwardObjectPassTest, DebugViewsShowOcclusionNormalsAndDepth) {
     expectPixel(occlusionView, CENTRE, CENTRE, glm::vec3{grey});
     expectPixel(occlusionView, 20, 44, glm::vec3{grey});
     expectPixel(normalView, CENTRE, CENTRE, (normal * 0.5f + 0.5f) * 255.0f);
-    // Three units away on a 30-unit ramp.
-    expectPixel(depthView, CENTRE, CENTRE, glm::vec3{3.0f / 30.0f * 255.0f});
+    // Three units away on a 20-unit ramp.
+    expectPixel(depthView, CENTRE, CENTRE, glm::vec3{3.0f / 20.0f * 255.0f});
     for (const PixelImage* view : {&occlusionView, &normalView, &depthView}) {
         expectPixel(*view, 1, 1, {0, 0, 0}, 0.0f);
     }
