@@ -79,15 +79,23 @@ VkClearValue colorClear(float value) {
 
 DeferredRenderSystem::DeferredRenderSystem(GlkDevice& device, GBuffer& gbuffer, SsaoResources& ssao)
     : device_{device}, gbuffer_{gbuffer}, ssao_{ssao} {
-    createSetLayouts();
-    createDescriptorPool();
-    allocateSets();
-    createGeometryPipeline();
-    createSsaoPipeline();
-    createBlurPipeline();
+    // A missing shader file must not leave live handles behind on the device.
+    try {
+        createSetLayouts();
+        createDescriptorPool();
+        allocateSets();
+        createGeometryPipeline();
+        createSsaoPipeline();
+        createBlurPipeline();
+    } catch (...) {
+        release();
+        throw;
+    }
 }
 
-DeferredRenderSystem::~DeferredRenderSystem() {
+DeferredRenderSystem::~DeferredRenderSystem() { release(); }
+
+void DeferredRenderSystem::release() {
     VkDevice device = device_.logicalDevice();
     for (VkPipelineLayout* layout : {&blurLayout_, &ssaoLayout_, &geometryLayout_}) {
         if (*layout != VK_NULL_HANDLE) {

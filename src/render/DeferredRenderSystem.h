@@ -40,6 +40,7 @@ public:
     static void useGeometryVertexInput(PipelineConfigInfo& config);
 
 private:
+    void release();
     void createSetLayouts();
     void createDescriptorPool();
     void allocateSets();

@@ -35,14 +35,22 @@ glm::mat4 widen(const glm::mat3& m) {
 ForwardRenderSystem::ForwardRenderSystem(GlkDevice& device, VkRenderPass renderPass, GlkDescriptor& descriptors,
                                          SceneLights& lights)
     : device_(device), descriptors_(descriptors), lights_(lights) {
-    triangleLayout_ = createLayout({descriptors_.setLayout()});
-    createTrianglePipeline(renderPass);
-    particleLayout_ = createLayout({});
-    createParticlePipeline(renderPass);
-    createParticleParamBuffers();
+    // A missing shader file must not leave live handles behind on the device.
+    try {
+        triangleLayout_ = createLayout({descriptors_.setLayout()});
+        createTrianglePipeline(renderPass);
+        particleLayout_ = createLayout({});
+        createParticlePipeline(renderPass);
+        createParticleParamBuffers();
+    } catch (...) {
+        release();
+        throw;
+    }
 }
 
-ForwardRenderSystem::~ForwardRenderSystem() {
+ForwardRenderSystem::~ForwardRenderSystem() { release(); }
+
+void ForwardRenderSystem::release() {
     const VkDevice logical = device_.logicalDevice();
     vkDestroyPipelineLayout(logical, triangleLayout_, nullptr);
     if (particleLayout_ != VK_NULL_HANDLE) {

@@ -57,6 +57,7 @@ public:
     const std::vector<void*>& particleParamMapped() const { return particleParamMapped_; }
 
 private:
+    void release();
     VkPipelineLayout createLayout(const std::vector<VkDescriptorSetLayout>& setLayouts) const;
     void createTrianglePipeline(VkRenderPass renderPass);
     void createParticlePipeline(VkRenderPass renderPass);
