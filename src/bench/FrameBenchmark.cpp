@@ -159,6 +159,7 @@ void FrameBenchmark::frameStarted(VkCommandBuffer commandBuffer) {
             timer_.reset(commandBuffer, slot_, pass);
         }
     }
+    timer_.begin(commandBuffer, slot_, WHOLE_FRAME);
     recordStart_ = Clock::now();
 }
 
@@ -176,6 +177,7 @@ void FrameBenchmark::passEnds(VkCommandBuffer commandBuffer, FramePass pass) {
 
 void FrameBenchmark::frameRecorded(VkCommandBuffer commandBuffer) {
     lastRecordMs_ = millisecondsBetween(recordStart_, Clock::now());
+    timer_.end(commandBuffer, slot_, WHOLE_FRAME);
     if (!captureThisFrame_) {
         return;
     }
@@ -189,15 +191,33 @@ void FrameBenchmark::frameRecorded(VkCommandBuffer commandBuffer) {
 void FrameBenchmark::collect(uint32_t slot) {
     const FrameKind kind = pending_[slot];
     pending_[slot] = FrameKind::None;
+    const std::optional<PassTimer::Stamps> frame = timer_.read(slot, WHOLE_FRAME);
+    if (kind == FrameKind::None || !frame) {
+        return;
+    }
     if (kind == FrameKind::Floor) {
-        if (const std::optional<double> ms = timer_.read(slot, FLOOR_PASS)) {
-            floorPassSamplesMs_.push_back(*ms);
+        if (const std::optional<PassTimer::Stamps> clear = timer_.read(slot, FLOOR_PASS)) {
+            floorPassSamplesMs_.push_back(timer_.milliseconds(frame->begin, clear->end));
         }
-    } else if (kind == FrameKind::Scene) {
-        for (uint32_t pass = 0; pass < TIMED_PASS_COUNT; ++pass) {
-            if (const std::optional<double> ms = timer_.read(slot, pass)) {
-                passSamplesMs_[pass].push_back(*ms);
-            }
+        return;
+    }
+    collectScenePasses(slot, frame->begin);
+}
+
+void FrameBenchmark::collectScenePasses(uint32_t slot, uint64_t frameStart) {
+    const auto computePass = static_cast<uint32_t>(FramePass::ParticleCompute);
+    // The compute pass is alone in its command buffer.
+    if (const std::optional<PassTimer::Stamps> compute = timer_.read(slot, computePass)) {
+        passSamplesMs_[computePass].push_back(timer_.milliseconds(compute->begin, compute->end));
+    }
+    // The others follow one another in the frame's command buffer; those that did not run
+    // have no stamps.
+    uint64_t previousEnd = frameStart;
+    for (uint32_t pass = 0; pass < TIMED_PASS_COUNT; ++pass) {
+        const std::optional<PassTimer::Stamps> stamps = pass == computePass ? std::nullopt : timer_.read(slot, pass);
+        if (stamps) {
+            passSamplesMs_[pass].push_back(timer_.milliseconds(previousEnd, stamps->end));
+            previousEnd = stamps->end;
         }
     }
 }

@@ -29,6 +29,15 @@ struct RunObjects;
 // time step, so that camera, light and particles go through the same states in every run.
 // Each phase draws its warm-up frames before the counted ones. GPU pass times come from
 // timestamps read when a frame slot comes round again, never by waiting for them.
+//
+// Every pass is bracketed by two timestamps, and the frame's command buffer has one more at
+// its start. A pass is timed from the end of what ran before it in its command buffer (the
+// start stamp for the first) to its own end. On a GPU that differs from its own begin-to-end
+// time only by the state changes between passes. On a rasteriser that bins first and takes a
+// timestamp only when its batch is rasterised (lavapipe), a begin stamp comes after the pass's
+// vertex work, while an end stamp followed by the next begin stamp comes on time; measured
+// this way, each pass keeps its vertex work and the passes still add up to no more than the
+// command buffer.
 class FrameBenchmark : public FramePassObserver {
 public:
     static constexpr float TIME_STEP = 1.0f / 30.0f;
@@ -52,14 +61,18 @@ public:
 private:
     using Clock = std::chrono::steady_clock;
     enum class FrameKind { None, Floor, Scene };
-    static constexpr uint32_t FLOOR_PASS = TIMED_PASS_COUNT;  // the timer's slot after the frame passes
-    static constexpr uint32_t TIMER_PASSES = TIMED_PASS_COUNT + 1;
+    // The timer's slots after the frame passes: the floor frame's clear, and the start and end
+    // of every frame's command buffer.
+    static constexpr uint32_t FLOOR_PASS = TIMED_PASS_COUNT;
+    static constexpr uint32_t WHOLE_FRAME = TIMED_PASS_COUNT + 1;
+    static constexpr uint32_t TIMER_PASSES = TIMED_PASS_COUNT + 2;
 
     void measure(FrameKind kind, std::vector<double>& periodsMs, std::ostream& progress, bool rewriteLine);
     bool drawFloorFrame();
     bool drawSceneFrame();
     void submitEmptyCompute();
     void collect(uint32_t slot);
+    void collectScenePasses(uint32_t slot, uint64_t frameStart);
     void showProgress(std::ostream& out, bool rewriteLine, FrameKind kind, uint32_t done) const;
     BenchReport report() const;
 

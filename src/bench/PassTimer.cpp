@@ -55,7 +55,7 @@ void PassTimer::end(VkCommandBuffer commandBuffer, uint32_t slot, uint32_t pass)
     vkCmdWriteTimestamp(commandBuffer, VK_PIPELINE_STAGE_BOTTOM_OF_PIPE_BIT, queryPool_, firstQuery(slot, pass) + 1);
 }
 
-std::optional<double> PassTimer::read(uint32_t slot, uint32_t pass) const {
+std::optional<PassTimer::Stamps> PassTimer::read(uint32_t slot, uint32_t pass) const {
     // Per query: the timestamp, then its availability.
     std::array<uint64_t, 4> results{};
     const VkResult result = vkGetQueryPoolResults(device_.logicalDevice(), queryPool_, firstQuery(slot, pass), 2,
@@ -67,9 +67,13 @@ std::optional<double> PassTimer::read(uint32_t slot, uint32_t pass) const {
     if (results[1] == 0 || results[3] == 0) {
         return std::nullopt;
     }
+    return Stamps{results[0], results[2]};
+}
+
+double PassTimer::milliseconds(uint64_t from, uint64_t to) const {
+    // Only the valid bits count, so a counter that wrapped still gives the right difference.
     const uint64_t mask = validBits_ >= 64 ? ~uint64_t{0} : (uint64_t{1} << validBits_) - 1;
-    const uint64_t ticks = (results[2] - results[0]) & mask;
-    return static_cast<double>(ticks) * nanosecondsPerTick_ / 1.0e6;
+    return static_cast<double>((to - from) & mask) * nanosecondsPerTick_ / 1.0e6;
 }
 
 }  // namespace glk

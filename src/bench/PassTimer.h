@@ -9,11 +9,16 @@
 
 namespace glk {
 
-// GPU time of numbered passes from timestamp queries: a begin and an end query per pass and
-// frame slot, so one slot can be recorded while the other's results are still on their way.
-// Results are read with their availability and never waited for.
+// Timestamps around numbered passes: a begin and an end query per pass and frame slot, so one
+// slot can be recorded while the other's results are still on their way. Results are read
+// with their availability and never waited for.
 class PassTimer {
 public:
+    struct Stamps {
+        uint64_t begin = 0;
+        uint64_t end = 0;
+    };
+
     // Throws when the graphics queue has no timestamps.
     PassTimer(const GlkDevice& device, uint32_t slotCount, uint32_t passCount);
     ~PassTimer();
@@ -24,15 +29,13 @@ public:
     // Must be recorded outside a render pass and, in submission order, before the pass's
     // timestamps are written again.
     void reset(VkCommandBuffer commandBuffer, uint32_t slot, uint32_t pass) const;
-    // Both stamps wait for all earlier work, so consecutive passes never overlap and their
-    // times add up to no more than the time of the work around them.
+    // Both stamps are taken once all earlier work is done.
     void begin(VkCommandBuffer commandBuffer, uint32_t slot, uint32_t pass) const;
     void end(VkCommandBuffer commandBuffer, uint32_t slot, uint32_t pass) const;
-    // Milliseconds between the pass's two stamps; empty while either is not available, which
-    // includes a pass that was not recorded since its reset.
-    std::optional<double> read(uint32_t slot, uint32_t pass) const;
-
-    uint32_t validBits() const { return validBits_; }
+    // Empty while either stamp is not available, which includes a pass that was not recorded
+    // since its reset.
+    std::optional<Stamps> read(uint32_t slot, uint32_t pass) const;
+    double milliseconds(uint64_t from, uint64_t to) const;
 
 private:
     uint32_t firstQuery(uint32_t slot, uint32_t pass) const { return (slot * passCount_ + pass) * 2; }

@@ -123,7 +123,7 @@ TEST(BenchHelpTest, PrintsUsageAndSucceeds) {
 
 constexpr int WIDTH = 320;
 constexpr int HEIGHT = 180;
-constexpr int FRAMES = 3;
+constexpr int FRAMES = 4;
 constexpr int WARMUP = 1;
 
 struct ShortRunCase {
