@@ -139,6 +139,10 @@ bool FrameBenchmark::drawSceneFrame() {
     return objects_.composer.drawFrame({TIME_STEP, objects_.startExtent, view_, ssaoOn_, &camera_}, this);
 }
 
+// The floor frame goes through the same two submissions as a scene frame, so the floor holds
+// their fixed cost too. The graphics submission's wait on this one also orders the frame
+// after all earlier work on the queue, which is what the validation layer's synchronisation
+// checks recognise; they do not follow the fence waits that order the frames on the host.
 void FrameBenchmark::submitEmptyCompute() {
     GlkPipeline& pipeline = objects_.forwardSystem.particlePipeline();
     const ParticleComputeParams params{};
