@@ -32,20 +32,10 @@ using DecodedPixels = std::unique_ptr<stbi_uc, PixelsDeleter>;
 constexpr VkFormat TEXTURE_FORMAT = VK_FORMAT_R8G8B8A8_SRGB;
 
 VkImageCreateInfo textureImageInfo(uint32_t width, uint32_t height) {
-    VkImageCreateInfo info{};
-    info.sType = VK_STRUCTURE_TYPE_IMAGE_CREATE_INFO;
-    info.imageType = VK_IMAGE_TYPE_2D;
-    info.format = TEXTURE_FORMAT;
-    info.extent = {width, height, 1};
-    info.mipLevels = 1;
-    info.arrayLayers = 1;
-    info.samples = VK_SAMPLE_COUNT_1_BIT;
-    info.tiling = VK_IMAGE_TILING_OPTIMAL;
     // Transfer source as well, so that an uploaded texture can be read back and checked.
-    info.usage = VK_IMAGE_USAGE_TRANSFER_DST_BIT | VK_IMAGE_USAGE_SAMPLED_BIT | VK_IMAGE_USAGE_TRANSFER_SRC_BIT;
-    info.sharingMode = VK_SHARING_MODE_EXCLUSIVE;
-    info.initialLayout = VK_IMAGE_LAYOUT_UNDEFINED;
-    return info;
+    return GlkDevice::imageInfo2D(TEXTURE_FORMAT, {width, height},
+                                  VK_IMAGE_USAGE_TRANSFER_DST_BIT | VK_IMAGE_USAGE_SAMPLED_BIT |
+                                      VK_IMAGE_USAGE_TRANSFER_SRC_BIT);
 }
 
 }  // namespace
@@ -100,16 +90,8 @@ void GlkTexture::upload(const unsigned char* pixels) {
 }
 
 void GlkTexture::createImageView() {
-    VkImageViewCreateInfo info{};
-    info.sType = VK_STRUCTURE_TYPE_IMAGE_VIEW_CREATE_INFO;
-    info.image = image_;
-    info.viewType = VK_IMAGE_VIEW_TYPE_2D;
-    info.format = TEXTURE_FORMAT;
-    info.components = {VK_COMPONENT_SWIZZLE_IDENTITY, VK_COMPONENT_SWIZZLE_IDENTITY, VK_COMPONENT_SWIZZLE_IDENTITY,
-                       VK_COMPONENT_SWIZZLE_IDENTITY};
-    info.subresourceRange = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 1, 0, 1};
-    vkCheck(vkCreateImageView(device_->logicalDevice(), &info, nullptr, &imageView_),
-            "failed to create texture image view!");
+    imageView_ = device_->makeImageView(image_, TEXTURE_FORMAT, VK_IMAGE_ASPECT_COLOR_BIT,
+                                        "failed to create texture image view!");
 }
 
 void GlkTexture::transitionLayout(VkImage targetImage, VkImageLayout oldLayout, VkImageLayout newLayout) const {

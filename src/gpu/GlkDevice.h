@@ -80,6 +80,11 @@ public:
                     VkBuffer& buffer, VkDeviceMemory& memory) const;
     void makeImage(const VkImageCreateInfo& info, VkMemoryPropertyFlags properties, VkImage& image,
                    VkDeviceMemory& memory) const;
+    // Create-info of a single-level, single-layer 2D image in optimal tiling, undefined at first.
+    static VkImageCreateInfo imageInfo2D(VkFormat format, VkExtent2D extent, VkImageUsageFlags usage);
+    // A 2D view of mip 0, layer 0 with identity swizzle; throws `failureMessage` when refused.
+    VkImageView makeImageView(VkImage image, VkFormat format, VkImageAspectFlags aspect,
+                              const char* failureMessage) const;
     VkCommandBuffer beginOneTimeCommands() const;
     void submitOneTimeCommands(VkCommandBuffer commandBuffer) const;
     void copyBufferToBuffer(VkBuffer source, VkBuffer destination, VkDeviceSize size) const;

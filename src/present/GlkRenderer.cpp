@@ -5,6 +5,7 @@
 #include <array>
 #include <stdexcept>
 
+#include "gpu/RenderPassRecording.h"
 #include "gpu/VkCheck.h"
 #include "pipeline/GlkDescriptor.h"
 #include "render/Particle.h"
@@ -94,27 +95,8 @@ void GlkRenderer::openPresentPass(VkCommandBuffer commandBuffer) const {
     clearValues[0].color = {{0.1f, 0.1f, 0.1f, 1.0f}};
     clearValues[1].depthStencil = {1.0f, 0};
 
-    VkRenderPassBeginInfo beginInfo{};
-    beginInfo.sType = VK_STRUCTURE_TYPE_RENDER_PASS_BEGIN_INFO;
-    beginInfo.renderPass = swapChain_->renderPass();
-    beginInfo.framebuffer = swapChain_->framebuffer(currentImageIndex_);
-    beginInfo.renderArea.offset = {0, 0};
-    beginInfo.renderArea.extent = swapChain_->extent();
-    beginInfo.clearValueCount = static_cast<uint32_t>(clearValues.size());
-    beginInfo.pClearValues = clearValues.data();
-    vkCmdBeginRenderPass(commandBuffer, &beginInfo, VK_SUBPASS_CONTENTS_INLINE);
-
-    const VkExtent2D extent = swapChain_->extent();
-    VkViewport viewport{};
-    viewport.x = 0.0f;
-    viewport.y = 0.0f;
-    viewport.width = static_cast<float>(extent.width);
-    viewport.height = static_cast<float>(extent.height);
-    viewport.minDepth = 0.0f;
-    viewport.maxDepth = 1.0f;
-    vkCmdSetViewport(commandBuffer, 0, 1, &viewport);
-    const VkRect2D scissor{{0, 0}, extent};
-    vkCmdSetScissor(commandBuffer, 0, 1, &scissor);
+    beginRenderPassOverTarget(commandBuffer, swapChain_->renderPass(), swapChain_->framebuffer(currentImageIndex_),
+                              swapChain_->extent(), clearValues.data(), static_cast<uint32_t>(clearValues.size()));
 }
 
 void GlkRenderer::closePresentPass(VkCommandBuffer commandBuffer) const { vkCmdEndRenderPass(commandBuffer); }

@@ -15,6 +15,7 @@ namespace glk {
 namespace {
 constexpr uint64_t NO_TIMEOUT = std::numeric_limits<uint64_t>::max();
 constexpr const char* SYNC_FAILURE = "failed to create synchronization objects for a frame!";
+constexpr const char* VIEW_FAILURE = "failed to create texture image view!";
 }  // namespace
 
 GlkSwapChain::GlkSwapChain(GlkDevice& device, VkExtent2D windowExtent)
@@ -167,28 +168,10 @@ void GlkSwapChain::buildSwapchain() {
     extent_ = extent;
 }
 
-VkImageView GlkSwapChain::makeView(VkImage image, VkFormat format, VkImageAspectFlags aspect) const {
-    VkImageViewCreateInfo info{};
-    info.sType = VK_STRUCTURE_TYPE_IMAGE_VIEW_CREATE_INFO;
-    info.image = image;
-    info.viewType = VK_IMAGE_VIEW_TYPE_2D;
-    info.format = format;
-    info.components = {VK_COMPONENT_SWIZZLE_IDENTITY, VK_COMPONENT_SWIZZLE_IDENTITY, VK_COMPONENT_SWIZZLE_IDENTITY,
-                       VK_COMPONENT_SWIZZLE_IDENTITY};
-    info.subresourceRange.aspectMask = aspect;
-    info.subresourceRange.baseMipLevel = 0;
-    info.subresourceRange.levelCount = 1;
-    info.subresourceRange.baseArrayLayer = 0;
-    info.subresourceRange.layerCount = 1;
-    VkImageView view = VK_NULL_HANDLE;
-    vkCheck(vkCreateImageView(device_.logicalDevice(), &info, nullptr, &view), "failed to create texture image view!");
-    return view;
-}
-
 void GlkSwapChain::buildImageViews() {
     imageViews_.reserve(images_.size());
     for (VkImage image : images_) {
-        imageViews_.push_back(makeView(image, imageFormat_, VK_IMAGE_ASPECT_COLOR_BIT));
+        imageViews_.push_back(device_.makeImageView(image, imageFormat_, VK_IMAGE_ASPECT_COLOR_BIT, VIEW_FAILURE));
     }
 }
 
@@ -245,23 +228,13 @@ void GlkSwapChain::buildDepthResources() {
     depthImageMemories_.resize(imageCount());
     depthImageViews_.resize(imageCount());
 
-    VkImageCreateInfo info{};
-    info.sType = VK_STRUCTURE_TYPE_IMAGE_CREATE_INFO;
-    info.imageType = VK_IMAGE_TYPE_2D;
-    info.format = depthFormat_;
-    info.extent = {extent_.width, extent_.height, 1};
-    info.mipLevels = 1;
-    info.arrayLayers = 1;
-    info.samples = VK_SAMPLE_COUNT_1_BIT;
-    info.tiling = VK_IMAGE_TILING_OPTIMAL;
-    info.usage = VK_IMAGE_USAGE_DEPTH_STENCIL_ATTACHMENT_BIT;
-    info.sharingMode = VK_SHARING_MODE_EXCLUSIVE;
-    info.initialLayout = VK_IMAGE_LAYOUT_UNDEFINED;
-    info.flags = 0;
+    const VkImageCreateInfo info =
+        GlkDevice::imageInfo2D(depthFormat_, extent_, VK_IMAGE_USAGE_DEPTH_STENCIL_ATTACHMENT_BIT);
     for (size_t i = 0; i < depthImages_.size(); ++i) {
         device_.makeImage(info, VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT, depthImages_[i], depthImageMemories_[i]);
         // Only the depth aspect: the pass never touches stencil, even where the format has it.
-        depthImageViews_[i] = makeView(depthImages_[i], depthFormat_, VK_IMAGE_ASPECT_DEPTH_BIT);
+        depthImageViews_[i] =
+            device_.makeImageView(depthImages_[i], depthFormat_, VK_IMAGE_ASPECT_DEPTH_BIT, VIEW_FAILURE);
     }
 }
 

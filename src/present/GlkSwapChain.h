@@ -100,7 +100,6 @@ private:
     void buildDepthResources();
     void buildFramebuffers();
     void buildSyncObjects();
-    VkImageView makeView(VkImage image, VkFormat format, VkImageAspectFlags aspect) const;
 
     VkFormat imageFormat_ = VK_FORMAT_UNDEFINED;
     VkFormat depthFormat_ = VK_FORMAT_UNDEFINED;

@@ -4,6 +4,7 @@
 
 #include "assets/GlkModel.h"
 #include "assets/Vertex.h"
+#include "gpu/RenderPassRecording.h"
 #include "gpu/VkCheck.h"
 #include "pipeline/PipelineConfigInfo.h"
 #include "render/DeferredPushConstants.h"
@@ -43,30 +44,6 @@ void makeFullScreen(PipelineConfigInfo& config) {
     config.vertexBindings.clear();
     config.vertexAttributes.clear();
     config.noVertexInput = true;
-}
-
-void beginPass(VkCommandBuffer commandBuffer, VkRenderPass renderPass, VkFramebuffer framebuffer, VkExtent2D extent,
-               const VkClearValue* clearValues, uint32_t clearCount) {
-    VkRenderPassBeginInfo info{};
-    info.sType = VK_STRUCTURE_TYPE_RENDER_PASS_BEGIN_INFO;
-    info.renderPass = renderPass;
-    info.framebuffer = framebuffer;
-    info.renderArea.offset = {0, 0};
-    info.renderArea.extent = extent;
-    info.clearValueCount = clearCount;
-    info.pClearValues = clearValues;
-    vkCmdBeginRenderPass(commandBuffer, &info, VK_SUBPASS_CONTENTS_INLINE);
-
-    VkViewport viewport{};
-    viewport.x = 0.0f;
-    viewport.y = 0.0f;
-    viewport.width = static_cast<float>(extent.width);
-    viewport.height = static_cast<float>(extent.height);
-    viewport.minDepth = 0.0f;
-    viewport.maxDepth = 1.0f;
-    vkCmdSetViewport(commandBuffer, 0, 1, &viewport);
-    const VkRect2D scissor{{0, 0}, extent};
-    vkCmdSetScissor(commandBuffer, 0, 1, &scissor);
 }
 
 VkClearValue colorClear(float value) {
@@ -121,7 +98,7 @@ void DeferredRenderSystem::release() {
 void DeferredRenderSystem::beginGeometryPass(VkCommandBuffer commandBuffer) const {
     std::array<VkClearValue, 3> clears{colorClear(0.0f), colorClear(0.0f), VkClearValue{}};
     clears[2].depthStencil = {1.0f, 0};
-    beginPass(commandBuffer, gbuffer_.renderPass(), gbuffer_.framebuffer(), gbuffer_.extent(), clears.data(),
+    beginRenderPassOverTarget(commandBuffer, gbuffer_.renderPass(), gbuffer_.framebuffer(), gbuffer_.extent(), clears.data(),
               static_cast<uint32_t>(clears.size()));
 }
 
@@ -143,7 +120,7 @@ void DeferredRenderSystem::renderGeometry(VkCommandBuffer commandBuffer,
 
 void DeferredRenderSystem::beginSsaoPass(VkCommandBuffer commandBuffer) const {
     const VkClearValue clear = colorClear(1.0f);
-    beginPass(commandBuffer, ssao_.ssaoRenderPass(), ssao_.ssaoFramebuffer(), ssao_.extent(), &clear, 1);
+    beginRenderPassOverTarget(commandBuffer, ssao_.ssaoRenderPass(), ssao_.ssaoFramebuffer(), ssao_.extent(), &clear, 1);
 }
 
 void DeferredRenderSystem::renderSsao(VkCommandBuffer commandBuffer, const GlkCamera& camera) const {
@@ -157,7 +134,7 @@ void DeferredRenderSystem::renderSsao(VkCommandBuffer commandBuffer, const GlkCa
 
 void DeferredRenderSystem::beginBlurPass(VkCommandBuffer commandBuffer) const {
     const VkClearValue clear = colorClear(1.0f);
-    beginPass(commandBuffer, ssao_.blurRenderPass(), ssao_.blurFramebuffer(), ssao_.extent(), &clear, 1);
+    beginRenderPassOverTarget(commandBuffer, ssao_.blurRenderPass(), ssao_.blurFramebuffer(), ssao_.extent(), &clear, 1);
 }
 
 void DeferredRenderSystem::renderBlur(VkCommandBuffer commandBuffer) const {

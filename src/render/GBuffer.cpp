@@ -74,21 +74,21 @@ VkDescriptorImageInfo GBuffer::normalImageInfo() const {
 
 void GBuffer::createImages() {
     const VkMemoryPropertyFlags local = VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT;
-    device_.makeImage(offscreenImageInfo(COLOR_FORMAT, extent_, COLOR_TARGET_USAGE), local, positionImage_,
+    device_.makeImage(GlkDevice::imageInfo2D(COLOR_FORMAT, extent_, COLOR_TARGET_USAGE), local, positionImage_,
                       positionMemory_);
-    device_.makeImage(offscreenImageInfo(COLOR_FORMAT, extent_, COLOR_TARGET_USAGE), local, normalImage_,
+    device_.makeImage(GlkDevice::imageInfo2D(COLOR_FORMAT, extent_, COLOR_TARGET_USAGE), local, normalImage_,
                       normalMemory_);
     const VkImageUsageFlags depthUsage = VK_IMAGE_USAGE_DEPTH_STENCIL_ATTACHMENT_BIT | VK_IMAGE_USAGE_SAMPLED_BIT;
-    device_.makeImage(offscreenImageInfo(depthFormat_, extent_, depthUsage), local, depthImage_, depthMemory_);
+    device_.makeImage(GlkDevice::imageInfo2D(depthFormat_, extent_, depthUsage), local, depthImage_, depthMemory_);
 }
 
 void GBuffer::createViews() {
-    positionView_ = makeImageView(device_, positionImage_, COLOR_FORMAT, VK_IMAGE_ASPECT_COLOR_BIT,
+    positionView_ = device_.makeImageView(positionImage_, COLOR_FORMAT, VK_IMAGE_ASPECT_COLOR_BIT,
                                   "Failed to create G-buffer position image view!");
-    normalView_ = makeImageView(device_, normalImage_, COLOR_FORMAT, VK_IMAGE_ASPECT_COLOR_BIT,
+    normalView_ = device_.makeImageView(normalImage_, COLOR_FORMAT, VK_IMAGE_ASPECT_COLOR_BIT,
                                 "Failed to create G-buffer normal image view!");
     // Depth aspect only, even for a combined depth-stencil format: nothing reads stencil.
-    depthView_ = makeImageView(device_, depthImage_, depthFormat_, VK_IMAGE_ASPECT_DEPTH_BIT,
+    depthView_ = device_.makeImageView(depthImage_, depthFormat_, VK_IMAGE_ASPECT_DEPTH_BIT,
                                "Failed to create G-buffer depth image view!");
 }
 

@@ -136,13 +136,13 @@ void SsaoResources::uploadNoise() {
     makeStagingBuffer(device_, noise.data(), NOISE_BYTES, staging, stagingMemory);
     const VkImageUsageFlags usage =
         VK_IMAGE_USAGE_TRANSFER_DST_BIT | VK_IMAGE_USAGE_SAMPLED_BIT | VK_IMAGE_USAGE_TRANSFER_SRC_BIT;
-    device_.makeImage(offscreenImageInfo(NOISE_FORMAT, {NOISE_SIZE, NOISE_SIZE}, usage),
+    device_.makeImage(GlkDevice::imageInfo2D(NOISE_FORMAT, {NOISE_SIZE, NOISE_SIZE}, usage),
                       VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT, noiseImage_, noiseMemory_);
     VkCommandBuffer commandBuffer = device_.beginOneTimeCommands();
     recordNoiseCopy(commandBuffer, staging);
     device_.submitOneTimeCommands(commandBuffer);
     destroyBuffer(device_, staging, stagingMemory);
-    noiseView_ = makeImageView(device_, noiseImage_, NOISE_FORMAT, VK_IMAGE_ASPECT_COLOR_BIT,
+    noiseView_ = device_.makeImageView(noiseImage_, NOISE_FORMAT, VK_IMAGE_ASPECT_COLOR_BIT,
                                "Failed to create noise image view!");
 }
 
@@ -164,13 +164,13 @@ void SsaoResources::recordNoiseCopy(VkCommandBuffer commandBuffer, VkBuffer stag
 
 void SsaoResources::createOcclusionTargets() {
     const VkMemoryPropertyFlags local = VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT;
-    device_.makeImage(offscreenImageInfo(OCCLUSION_FORMAT, extent_, OCCLUSION_USAGE), local, ssaoImage_,
+    device_.makeImage(GlkDevice::imageInfo2D(OCCLUSION_FORMAT, extent_, OCCLUSION_USAGE), local, ssaoImage_,
                       ssaoMemory_);
-    ssaoView_ = makeImageView(device_, ssaoImage_, OCCLUSION_FORMAT, VK_IMAGE_ASPECT_COLOR_BIT,
+    ssaoView_ = device_.makeImageView(ssaoImage_, OCCLUSION_FORMAT, VK_IMAGE_ASPECT_COLOR_BIT,
                               "Failed to create SSAO image view!");
-    device_.makeImage(offscreenImageInfo(OCCLUSION_FORMAT, extent_, OCCLUSION_USAGE), local, blurImage_,
+    device_.makeImage(GlkDevice::imageInfo2D(OCCLUSION_FORMAT, extent_, OCCLUSION_USAGE), local, blurImage_,
                       blurMemory_);
-    blurView_ = makeImageView(device_, blurImage_, OCCLUSION_FORMAT, VK_IMAGE_ASPECT_COLOR_BIT,
+    blurView_ = device_.makeImageView(blurImage_, OCCLUSION_FORMAT, VK_IMAGE_ASPECT_COLOR_BIT,
                               "Failed to create blurred SSAO image view!");
 }
 

@@ -39,13 +39,13 @@ class OffscreenTarget {
 public:
     explicit OffscreenTarget(const GlkDevice& device) : device_{device} {
         const VkFormat depth = depthFormat(device);
-        device.makeImage(offscreenImageInfo(COLOR_FORMAT, TARGET_EXTENT,
+        device.makeImage(GlkDevice::imageInfo2D(COLOR_FORMAT, TARGET_EXTENT,
                                             VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT | VK_IMAGE_USAGE_TRANSFER_SRC_BIT),
                          VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT, colorImage_, colorMemory_);
-        colorView_ = makeImageView(device, colorImage_, COLOR_FORMAT, VK_IMAGE_ASPECT_COLOR_BIT, "test colour view");
-        device.makeImage(offscreenImageInfo(depth, TARGET_EXTENT, VK_IMAGE_USAGE_DEPTH_STENCIL_ATTACHMENT_BIT),
+        colorView_ = device.makeImageView(colorImage_, COLOR_FORMAT, VK_IMAGE_ASPECT_COLOR_BIT, "test colour view");
+        device.makeImage(GlkDevice::imageInfo2D(depth, TARGET_EXTENT, VK_IMAGE_USAGE_DEPTH_STENCIL_ATTACHMENT_BIT),
                          VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT, depthImage_, depthMemory_);
-        depthView_ = makeImageView(device, depthImage_, depth, VK_IMAGE_ASPECT_DEPTH_BIT, "test depth view");
+        depthView_ = device.makeImageView(depthImage_, depth, VK_IMAGE_ASPECT_DEPTH_BIT, "test depth view");
         createRenderPass(depth);
         createFramebuffer();
     }
@@ -171,10 +171,10 @@ private:
 class OcclusionImage {
 public:
     OcclusionImage(const GlkDevice& device, float value) : device_{device} {
-        device.makeImage(offscreenImageInfo(VK_FORMAT_R8_UNORM, TARGET_EXTENT,
+        device.makeImage(GlkDevice::imageInfo2D(VK_FORMAT_R8_UNORM, TARGET_EXTENT,
                                             VK_IMAGE_USAGE_SAMPLED_BIT | VK_IMAGE_USAGE_TRANSFER_DST_BIT),
                          VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT, image_, memory_);
-        view_ = makeImageView(device, image_, VK_FORMAT_R8_UNORM, VK_IMAGE_ASPECT_COLOR_BIT, "occlusion view");
+        view_ = device.makeImageView(image_, VK_FORMAT_R8_UNORM, VK_IMAGE_ASPECT_COLOR_BIT, "occlusion view");
         sampler_ = makeBaseLevelSampler(device, VK_FILTER_LINEAR, VK_SAMPLER_MIPMAP_MODE_NEAREST,
                                         VK_SAMPLER_ADDRESS_MODE_CLAMP_TO_EDGE, "occlusion sampler");
         fill(value);
