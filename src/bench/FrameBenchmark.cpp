@@ -6,7 +6,6 @@
 #include "app/GlkApp.h"
 #include "app/RunObjects.h"
 #include "gpu/VkCheck.h"
-#include "render/Particle.h"
 
 namespace glk {
 
@@ -125,9 +124,8 @@ bool FrameBenchmark::drawFloorFrame() {
     renderer.openPresentPass(commandBuffer);
     renderer.closePresentPass(commandBuffer);
     timer_.end(commandBuffer, slot_, FLOOR_PASS);
-    submitEmptyCompute();
     frameRecorded(commandBuffer);
-    renderer.finishFrame(true);
+    renderer.finishFrame(false);
     return true;
 }
 
@@ -137,18 +135,6 @@ bool FrameBenchmark::drawSceneFrame() {
     cameraPath_.applyAt(pathTime_, cameraObject);
     GlkApp::aimCamera(camera_, cameraObject, app_.renderer().aspectRatio());
     return objects_.composer.drawFrame({TIME_STEP, objects_.startExtent, view_, ssaoOn_, &camera_}, this);
-}
-
-// The floor frame goes through the same two submissions as a scene frame, so the floor holds
-// their fixed cost too. The graphics submission's wait on this one also orders the frame
-// after all earlier work on the queue, which is what the validation layer's synchronisation
-// checks recognise; they do not follow the fence waits that order the frames on the host.
-void FrameBenchmark::submitEmptyCompute() {
-    GlkPipeline& pipeline = objects_.forwardSystem.particlePipeline();
-    const ParticleComputeParams params{};
-    app_.renderer().submitComputeFrame(app_.computeCommandBuffers(), app_.descriptors(), pipeline.computeLayout(),
-                                       pipeline.computePipeline(), 0, &params,
-                                       objects_.forwardSystem.particleParamMapped());
 }
 
 void FrameBenchmark::frameStarted(VkCommandBuffer commandBuffer) {

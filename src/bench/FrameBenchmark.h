@@ -70,7 +70,6 @@ private:
     void measure(FrameKind kind, std::vector<double>& periodsMs, std::ostream& progress, bool rewriteLine);
     bool drawFloorFrame();
     bool drawSceneFrame();
-    void submitEmptyCompute();
     void collect(uint32_t slot);
     void collectScenePasses(uint32_t slot, uint64_t frameStart);
     void showProgress(std::ostream& out, bool rewriteLine, FrameKind kind, uint32_t done) const;
