@@ -33,9 +33,9 @@ constexpr VkFormat TEXTURE_FORMAT = VK_FORMAT_R8G8B8A8_SRGB;
 
 VkImageCreateInfo textureImageInfo(uint32_t width, uint32_t height) {
     // Transfer source as well, so that an uploaded texture can be read back and checked.
-    return GlkDevice::imageInfo2D(TEXTURE_FORMAT, {width, height},
-                                  VK_IMAGE_USAGE_TRANSFER_DST_BIT | VK_IMAGE_USAGE_SAMPLED_BIT |
-                                      VK_IMAGE_USAGE_TRANSFER_SRC_BIT);
+    return GlkDevice::imageInfo2D(
+        TEXTURE_FORMAT, {width, height},
+        VK_IMAGE_USAGE_TRANSFER_DST_BIT | VK_IMAGE_USAGE_SAMPLED_BIT | VK_IMAGE_USAGE_TRANSFER_SRC_BIT);
 }
 
 }  // namespace

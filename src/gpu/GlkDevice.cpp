@@ -48,8 +48,7 @@ VkDebugUtilsMessengerCreateInfoEXT GlkDevice::debugMessengerInfo() {
     info.flags = 0;
     info.messageSeverity =
         VK_DEBUG_UTILS_MESSAGE_SEVERITY_WARNING_BIT_EXT | VK_DEBUG_UTILS_MESSAGE_SEVERITY_ERROR_BIT_EXT;
-    info.messageType = VK_DEBUG_UTILS_MESSAGE_TYPE_GENERAL_BIT_EXT |
-                       VK_DEBUG_UTILS_MESSAGE_TYPE_VALIDATION_BIT_EXT |
+    info.messageType = VK_DEBUG_UTILS_MESSAGE_TYPE_GENERAL_BIT_EXT | VK_DEBUG_UTILS_MESSAGE_TYPE_VALIDATION_BIT_EXT |
                        VK_DEBUG_UTILS_MESSAGE_TYPE_PERFORMANCE_BIT_EXT;
     info.pfnUserCallback = validationMessageSink;
     info.pUserData = nullptr;
@@ -144,9 +143,9 @@ void GlkDevice::installDebugMessenger() {
     }
 }
 
-VKAPI_ATTR VkBool32 VKAPI_CALL GlkDevice::validationMessageSink(
-    VkDebugUtilsMessageSeverityFlagBitsEXT, VkDebugUtilsMessageTypeFlagsEXT,
-    const VkDebugUtilsMessengerCallbackDataEXT* callbackData, void*) {
+VKAPI_ATTR VkBool32 VKAPI_CALL
+GlkDevice::validationMessageSink(VkDebugUtilsMessageSeverityFlagBitsEXT, VkDebugUtilsMessageTypeFlagsEXT,
+                                 const VkDebugUtilsMessengerCallbackDataEXT* callbackData, void*) {
     ++validationMessages;
     std::cerr << "validation layer: " << callbackData->pMessage << std::endl;
     return VK_FALSE;
@@ -298,8 +297,7 @@ void GlkDevice::buildLogicalDevice() {
         createInfo.enabledLayerCount = static_cast<uint32_t>(requestedLayers_.size());
         createInfo.ppEnabledLayerNames = requestedLayers_.data();
     }
-    vkCheck(vkCreateDevice(physicalDevice_, &createInfo, nullptr, &logicalDevice_),
-            "failed to create logical device!");
+    vkCheck(vkCreateDevice(physicalDevice_, &createInfo, nullptr, &logicalDevice_), "failed to create logical device!");
     vkGetDeviceQueue(logicalDevice_, families.graphicsFamily, 0, &graphicsQueue_);
     vkGetDeviceQueue(logicalDevice_, families.presentFamily, 0, &presentQueue_);
     vkGetDeviceQueue(logicalDevice_, families.graphicsFamily, 0, &computeQueue_);
@@ -461,8 +459,7 @@ void GlkDevice::submitOneTimeCommands(VkCommandBuffer commandBuffer) const {
     submitInfo.sType = VK_STRUCTURE_TYPE_SUBMIT_INFO;
     submitInfo.commandBufferCount = 1;
     submitInfo.pCommandBuffers = &commandBuffer;
-    vkCheck(vkQueueSubmit(graphicsQueue_, 1, &submitInfo, VK_NULL_HANDLE),
-            "failed to submit one-time command buffer!");
+    vkCheck(vkQueueSubmit(graphicsQueue_, 1, &submitInfo, VK_NULL_HANDLE), "failed to submit one-time command buffer!");
     vkCheck(vkQueueWaitIdle(graphicsQueue_), "failed to wait for the graphics queue!");
     vkFreeCommandBuffers(logicalDevice_, commandPool_, 1, &commandBuffer);
 }

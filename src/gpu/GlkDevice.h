@@ -76,8 +76,8 @@ public:
     uint32_t selectMemoryType(uint32_t typeFilter, VkMemoryPropertyFlags properties) const;
     VkFormat selectSupportedFormat(const std::vector<VkFormat>& candidates, VkImageTiling tiling,
                                    VkFormatFeatureFlags features) const;
-    void makeBuffer(VkDeviceSize size, VkBufferUsageFlags usage, VkMemoryPropertyFlags properties,
-                    VkBuffer& buffer, VkDeviceMemory& memory) const;
+    void makeBuffer(VkDeviceSize size, VkBufferUsageFlags usage, VkMemoryPropertyFlags properties, VkBuffer& buffer,
+                    VkDeviceMemory& memory) const;
     void makeImage(const VkImageCreateInfo& info, VkMemoryPropertyFlags properties, VkImage& image,
                    VkDeviceMemory& memory) const;
     // Create-info of a single-level, single-layer 2D image in optimal tiling, undefined at first.
@@ -91,9 +91,9 @@ public:
     void copyBufferIntoImage(VkBuffer buffer, VkImage image, uint32_t width, uint32_t height,
                              uint32_t layerCount) const;
 
-    static VKAPI_ATTR VkBool32 VKAPI_CALL validationMessageSink(
-        VkDebugUtilsMessageSeverityFlagBitsEXT severity, VkDebugUtilsMessageTypeFlagsEXT types,
-        const VkDebugUtilsMessengerCallbackDataEXT* callbackData, void* userData);
+    static VKAPI_ATTR VkBool32 VKAPI_CALL
+    validationMessageSink(VkDebugUtilsMessageSeverityFlagBitsEXT severity, VkDebugUtilsMessageTypeFlagsEXT types,
+                          const VkDebugUtilsMessengerCallbackDataEXT* callbackData, void* userData);
 
     // How many validation messages this process has received; tests fail on any.
     static uint32_t validationMessageCount() { return validationMessages.load(); }

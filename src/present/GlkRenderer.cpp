@@ -5,7 +5,7 @@
 #include <array>
 #include <stdexcept>
 
-#include "gpu/RenderPassRecording.h"
+#include "gpu/CommandRecording.h"
 #include "gpu/VkCheck.h"
 #include "pipeline/GlkDescriptor.h"
 #include "render/Particle.h"
@@ -19,8 +19,8 @@ GlkRenderer::GlkRenderer(GlkWindow& window, GlkDevice& device) : window_{window}
 }
 
 GlkRenderer::~GlkRenderer() {
-    vkFreeCommandBuffers(device_.logicalDevice(), device_.commandPool(),
-                         static_cast<uint32_t>(commandBuffers_.size()), commandBuffers_.data());
+    vkFreeCommandBuffers(device_.logicalDevice(), device_.commandPool(), static_cast<uint32_t>(commandBuffers_.size()),
+                         commandBuffers_.data());
     commandBuffers_.clear();
 }
 
@@ -107,8 +107,8 @@ void GlkRenderer::submitComputeFrame(const std::vector<VkCommandBuffer>& command
                                      DispatchObserver* observer) {
     const ParticleComputeParams localParams = *params;
     // Layout, pipeline and count are fixed here; the swap chain supplies buffer and slot.
-    auto record = [&descriptor, layout, pipeline, count, observer](VkCommandBuffer buffer, VkPipelineLayout,
-                                                                   VkPipeline, uint64_t, uint64_t frameSlot) {
+    auto record = [&descriptor, layout, pipeline, count, observer](VkCommandBuffer buffer, VkPipelineLayout, VkPipeline,
+                                                                   uint64_t, uint64_t frameSlot) {
         descriptor.recordComputeDispatch(buffer, layout, pipeline, count, frameSlot, observer);
     };
     swapChain_->submitCompute(commandBuffers, mapped, ComputeRecorder{record}, layout, pipeline, count, &localParams);

@@ -18,8 +18,7 @@ constexpr const char* SYNC_FAILURE = "failed to create synchronization objects f
 constexpr const char* VIEW_FAILURE = "failed to create texture image view!";
 }  // namespace
 
-GlkSwapChain::GlkSwapChain(GlkDevice& device, VkExtent2D windowExtent)
-    : device_{device}, windowExtent_{windowExtent} {
+GlkSwapChain::GlkSwapChain(GlkDevice& device, VkExtent2D windowExtent) : device_{device}, windowExtent_{windowExtent} {
     build();
 }
 
@@ -107,8 +106,8 @@ VkImageUsageFlags GlkSwapChain::chooseImageUsage(VkImageUsageFlags supported) {
 
 VkFormat GlkSwapChain::pickDepthFormat() const {
     return device_.selectSupportedFormat(
-        {VK_FORMAT_D32_SFLOAT, VK_FORMAT_D32_SFLOAT_S8_UINT, VK_FORMAT_D24_UNORM_S8_UINT},
-        VK_IMAGE_TILING_OPTIMAL, VK_FORMAT_FEATURE_DEPTH_STENCIL_ATTACHMENT_BIT);
+        {VK_FORMAT_D32_SFLOAT, VK_FORMAT_D32_SFLOAT_S8_UINT, VK_FORMAT_D24_UNORM_S8_UINT}, VK_IMAGE_TILING_OPTIMAL,
+        VK_FORMAT_FEATURE_DEPTH_STENCIL_ATTACHMENT_BIT);
 }
 
 // ---------------------------------------------------------------- construction
@@ -156,8 +155,7 @@ void GlkSwapChain::buildSwapchain() {
     info.presentMode = presentMode;
     info.clipped = VK_TRUE;
     info.oldSwapchain = previous_ ? previous_->swapchain_ : VK_NULL_HANDLE;
-    vkCheck(vkCreateSwapchainKHR(device_.logicalDevice(), &info, nullptr, &swapchain_),
-            "failed to create swap chain!");
+    vkCheck(vkCreateSwapchainKHR(device_.logicalDevice(), &info, nullptr, &swapchain_), "failed to create swap chain!");
 
     uint32_t count = 0;
     vkGetSwapchainImagesKHR(device_.logicalDevice(), swapchain_, &count, nullptr);
@@ -336,8 +334,8 @@ VkResult GlkSwapChain::submitFrame(const VkCommandBuffer* commandBuffer, const u
 }
 
 void GlkSwapChain::submitCompute(const std::vector<VkCommandBuffer>& commandBuffers, const std::vector<void*>& mapped,
-                                 ComputeRecorder recorder, VkPipelineLayout layout, VkPipeline pipeline,
-                                 uint64_t count, const ParticleComputeParams* params) {
+                                 ComputeRecorder recorder, VkPipelineLayout layout, VkPipeline pipeline, uint64_t count,
+                                 const ParticleComputeParams* params) {
     const VkDevice device = device_.logicalDevice();
     const uint64_t slot = currentFrame_;
     vkWaitForFences(device, 1, &computeInFlight_[slot], VK_TRUE, NO_TIMEOUT);

@@ -4,7 +4,7 @@
 
 #include "assets/GlkModel.h"
 #include "assets/Vertex.h"
-#include "gpu/RenderPassRecording.h"
+#include "gpu/CommandRecording.h"
 #include "gpu/VkCheck.h"
 #include "pipeline/PipelineConfigInfo.h"
 #include "render/DeferredPushConstants.h"
@@ -98,12 +98,11 @@ void DeferredRenderSystem::release() {
 void DeferredRenderSystem::beginGeometryPass(VkCommandBuffer commandBuffer) const {
     std::array<VkClearValue, 3> clears{colorClear(0.0f), colorClear(0.0f), VkClearValue{}};
     clears[2].depthStencil = {1.0f, 0};
-    beginRenderPassOverTarget(commandBuffer, gbuffer_.renderPass(), gbuffer_.framebuffer(), gbuffer_.extent(), clears.data(),
-              static_cast<uint32_t>(clears.size()));
+    beginRenderPassOverTarget(commandBuffer, gbuffer_.renderPass(), gbuffer_.framebuffer(), gbuffer_.extent(),
+                              clears.data(), static_cast<uint32_t>(clears.size()));
 }
 
-void DeferredRenderSystem::renderGeometry(VkCommandBuffer commandBuffer,
-                                          const std::vector<GlkGameObject>& gameObjects,
+void DeferredRenderSystem::renderGeometry(VkCommandBuffer commandBuffer, const std::vector<GlkGameObject>& gameObjects,
                                           const GlkCamera& camera) const {
     geometryPipeline_->bind(commandBuffer);
     for (const GlkGameObject& object : gameObjects) {
@@ -120,13 +119,13 @@ void DeferredRenderSystem::renderGeometry(VkCommandBuffer commandBuffer,
 
 void DeferredRenderSystem::beginSsaoPass(VkCommandBuffer commandBuffer) const {
     const VkClearValue clear = colorClear(1.0f);
-    beginRenderPassOverTarget(commandBuffer, ssao_.ssaoRenderPass(), ssao_.ssaoFramebuffer(), ssao_.extent(), &clear, 1);
+    beginRenderPassOverTarget(commandBuffer, ssao_.ssaoRenderPass(), ssao_.ssaoFramebuffer(), ssao_.extent(), &clear,
+                              1);
 }
 
 void DeferredRenderSystem::renderSsao(VkCommandBuffer commandBuffer, const GlkCamera& camera) const {
     ssaoPipeline_->bind(commandBuffer);
-    vkCmdBindDescriptorSets(commandBuffer, VK_PIPELINE_BIND_POINT_GRAPHICS, ssaoLayout_, 0, 1, &ssaoSet_, 0,
-                            nullptr);
+    vkCmdBindDescriptorSets(commandBuffer, VK_PIPELINE_BIND_POINT_GRAPHICS, ssaoLayout_, 0, 1, &ssaoSet_, 0, nullptr);
     const SsaoPushConstants push = makeSsaoPushConstants(camera.projection, ssao_.extent());
     vkCmdPushConstants(commandBuffer, ssaoLayout_, VK_SHADER_STAGE_FRAGMENT_BIT, 0, sizeof(push), &push);
     vkCmdDraw(commandBuffer, 3, 1, 0, 0);
@@ -134,13 +133,13 @@ void DeferredRenderSystem::renderSsao(VkCommandBuffer commandBuffer, const GlkCa
 
 void DeferredRenderSystem::beginBlurPass(VkCommandBuffer commandBuffer) const {
     const VkClearValue clear = colorClear(1.0f);
-    beginRenderPassOverTarget(commandBuffer, ssao_.blurRenderPass(), ssao_.blurFramebuffer(), ssao_.extent(), &clear, 1);
+    beginRenderPassOverTarget(commandBuffer, ssao_.blurRenderPass(), ssao_.blurFramebuffer(), ssao_.extent(), &clear,
+                              1);
 }
 
 void DeferredRenderSystem::renderBlur(VkCommandBuffer commandBuffer) const {
     blurPipeline_->bind(commandBuffer);
-    vkCmdBindDescriptorSets(commandBuffer, VK_PIPELINE_BIND_POINT_GRAPHICS, blurLayout_, 0, 1, &blurSet_, 0,
-                            nullptr);
+    vkCmdBindDescriptorSets(commandBuffer, VK_PIPELINE_BIND_POINT_GRAPHICS, blurLayout_, 0, 1, &blurSet_, 0, nullptr);
     vkCmdDraw(commandBuffer, 3, 1, 0, 0);
 }
 
@@ -167,9 +166,8 @@ void DeferredRenderSystem::createSetLayouts() {
 }
 
 void DeferredRenderSystem::createDescriptorPool() {
-    const std::array<VkDescriptorPoolSize, 2> sizes{
-        VkDescriptorPoolSize{VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER, 5},
-        VkDescriptorPoolSize{VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER, 1}};
+    const std::array<VkDescriptorPoolSize, 2> sizes{VkDescriptorPoolSize{VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER, 5},
+                                                    VkDescriptorPoolSize{VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER, 1}};
     VkDescriptorPoolCreateInfo info{};
     info.sType = VK_STRUCTURE_TYPE_DESCRIPTOR_POOL_CREATE_INFO;
     info.flags = 0;
@@ -212,8 +210,7 @@ void DeferredRenderSystem::writeSsaoSet() const {
     writes[3].descriptorCount = 1;
     writes[3].descriptorType = VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER;
     writes[3].pBufferInfo = &kernel;
-    vkUpdateDescriptorSets(device_.logicalDevice(), static_cast<uint32_t>(writes.size()), writes.data(), 0,
-                           nullptr);
+    vkUpdateDescriptorSets(device_.logicalDevice(), static_cast<uint32_t>(writes.size()), writes.data(), 0, nullptr);
 }
 
 void DeferredRenderSystem::writeBlurSet() const {
@@ -253,8 +250,8 @@ void DeferredRenderSystem::createGeometryPipeline() {
     GlkPipeline::fillDefaultConfig(config, false);
     VkPipelineColorBlendAttachmentState opaque{};
     opaque.blendEnable = VK_FALSE;
-    opaque.colorWriteMask = VK_COLOR_COMPONENT_R_BIT | VK_COLOR_COMPONENT_G_BIT | VK_COLOR_COMPONENT_B_BIT |
-                            VK_COLOR_COMPONENT_A_BIT;
+    opaque.colorWriteMask =
+        VK_COLOR_COMPONENT_R_BIT | VK_COLOR_COMPONENT_G_BIT | VK_COLOR_COMPONENT_B_BIT | VK_COLOR_COMPONENT_A_BIT;
     config.blendAttachments.assign(2, opaque);
     config.colorBlendState.attachmentCount = static_cast<uint32_t>(config.blendAttachments.size());
     config.colorBlendState.pAttachments = config.blendAttachments.data();
@@ -274,8 +271,7 @@ void DeferredRenderSystem::createSsaoPipeline() {
     makeFullScreen(config);
     config.renderPass = ssao_.ssaoRenderPass();
     config.pipelineLayout = ssaoLayout_;
-    ssaoPipeline_ =
-        std::make_unique<GlkPipeline>(device_, "shaders/ssao.vert.spv", "shaders/ssao.frag.spv", config);
+    ssaoPipeline_ = std::make_unique<GlkPipeline>(device_, "shaders/ssao.vert.spv", "shaders/ssao.frag.spv", config);
 }
 
 void DeferredRenderSystem::createBlurPipeline() {

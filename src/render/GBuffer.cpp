@@ -84,12 +84,12 @@ void GBuffer::createImages() {
 
 void GBuffer::createViews() {
     positionView_ = device_.makeImageView(positionImage_, COLOR_FORMAT, VK_IMAGE_ASPECT_COLOR_BIT,
-                                  "Failed to create G-buffer position image view!");
+                                          "Failed to create G-buffer position image view!");
     normalView_ = device_.makeImageView(normalImage_, COLOR_FORMAT, VK_IMAGE_ASPECT_COLOR_BIT,
-                                "Failed to create G-buffer normal image view!");
+                                        "Failed to create G-buffer normal image view!");
     // Depth aspect only, even for a combined depth-stencil format: nothing reads stencil.
     depthView_ = device_.makeImageView(depthImage_, depthFormat_, VK_IMAGE_ASPECT_DEPTH_BIT,
-                               "Failed to create G-buffer depth image view!");
+                                       "Failed to create G-buffer depth image view!");
 }
 
 void GBuffer::createRenderPass() {
@@ -115,16 +115,14 @@ void GBuffer::createRenderPass() {
     dependencies[0].dstStageMask =
         VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT | VK_PIPELINE_STAGE_EARLY_FRAGMENT_TESTS_BIT;
     dependencies[0].srcAccessMask = VK_ACCESS_MEMORY_READ_BIT;
-    dependencies[0].dstAccessMask =
-        VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT | VK_ACCESS_DEPTH_STENCIL_ATTACHMENT_WRITE_BIT;
+    dependencies[0].dstAccessMask = VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT | VK_ACCESS_DEPTH_STENCIL_ATTACHMENT_WRITE_BIT;
     dependencies[0].dependencyFlags = VK_DEPENDENCY_BY_REGION_BIT;
     dependencies[1].srcSubpass = 0;
     dependencies[1].dstSubpass = VK_SUBPASS_EXTERNAL;
     dependencies[1].srcStageMask =
         VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT | VK_PIPELINE_STAGE_LATE_FRAGMENT_TESTS_BIT;
     dependencies[1].dstStageMask = VK_PIPELINE_STAGE_FRAGMENT_SHADER_BIT;
-    dependencies[1].srcAccessMask =
-        VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT | VK_ACCESS_DEPTH_STENCIL_ATTACHMENT_WRITE_BIT;
+    dependencies[1].srcAccessMask = VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT | VK_ACCESS_DEPTH_STENCIL_ATTACHMENT_WRITE_BIT;
     dependencies[1].dstAccessMask = VK_ACCESS_SHADER_READ_BIT;
     dependencies[1].dependencyFlags = VK_DEPENDENCY_BY_REGION_BIT;
 

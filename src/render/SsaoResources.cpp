@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "gpu/CommandRecording.h"
 #include "gpu/VkCheck.h"
 #include "render/OffscreenTargets.h"
 #include "render/SsaoSamples.h"
@@ -35,22 +36,6 @@ void makeStagingBuffer(const GlkDevice& device, const void* data, VkDeviceSize s
 void destroyBuffer(const GlkDevice& device, VkBuffer buffer, VkDeviceMemory memory) {
     vkDestroyBuffer(device.logicalDevice(), buffer, nullptr);
     vkFreeMemory(device.logicalDevice(), memory, nullptr);
-}
-
-void noiseBarrier(VkCommandBuffer commandBuffer, VkImage image, VkPipelineStageFlags srcStage,
-                  VkPipelineStageFlags dstStage, VkAccessFlags srcAccess, VkAccessFlags dstAccess,
-                  VkImageLayout from, VkImageLayout to) {
-    VkImageMemoryBarrier barrier{};
-    barrier.sType = VK_STRUCTURE_TYPE_IMAGE_MEMORY_BARRIER;
-    barrier.srcAccessMask = srcAccess;
-    barrier.dstAccessMask = dstAccess;
-    barrier.oldLayout = from;
-    barrier.newLayout = to;
-    barrier.srcQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
-    barrier.dstQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
-    barrier.image = image;
-    barrier.subresourceRange = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 1, 0, 1};
-    vkCmdPipelineBarrier(commandBuffer, srcStage, dstStage, 0, 0, nullptr, 0, nullptr, 1, &barrier);
 }
 
 }  // namespace
@@ -121,10 +106,10 @@ void SsaoResources::uploadKernel() {
     VkBuffer staging = VK_NULL_HANDLE;
     VkDeviceMemory stagingMemory = VK_NULL_HANDLE;
     makeStagingBuffer(device_, kernel_.data(), KERNEL_BYTES, staging, stagingMemory);
-    device_.makeBuffer(KERNEL_BYTES,
-                       VK_BUFFER_USAGE_UNIFORM_BUFFER_BIT | VK_BUFFER_USAGE_TRANSFER_DST_BIT |
-                           VK_BUFFER_USAGE_TRANSFER_SRC_BIT,
-                       VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT, kernelBuffer_, kernelMemory_);
+    device_.makeBuffer(
+        KERNEL_BYTES,
+        VK_BUFFER_USAGE_UNIFORM_BUFFER_BIT | VK_BUFFER_USAGE_TRANSFER_DST_BIT | VK_BUFFER_USAGE_TRANSFER_SRC_BIT,
+        VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT, kernelBuffer_, kernelMemory_);
     device_.copyBufferToBuffer(staging, kernelBuffer_, KERNEL_BYTES);
     destroyBuffer(device_, staging, stagingMemory);
 }
@@ -143,12 +128,13 @@ void SsaoResources::uploadNoise() {
     device_.submitOneTimeCommands(commandBuffer);
     destroyBuffer(device_, staging, stagingMemory);
     noiseView_ = device_.makeImageView(noiseImage_, NOISE_FORMAT, VK_IMAGE_ASPECT_COLOR_BIT,
-                               "Failed to create noise image view!");
+                                       "Failed to create noise image view!");
 }
 
 void SsaoResources::recordNoiseCopy(VkCommandBuffer commandBuffer, VkBuffer staging) const {
-    noiseBarrier(commandBuffer, noiseImage_, VK_PIPELINE_STAGE_TOP_OF_PIPE_BIT, VK_PIPELINE_STAGE_TRANSFER_BIT, 0,
-                 VK_ACCESS_TRANSFER_WRITE_BIT, VK_IMAGE_LAYOUT_UNDEFINED, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL);
+    recordColorImageBarrier(commandBuffer, noiseImage_, VK_PIPELINE_STAGE_TOP_OF_PIPE_BIT,
+                            VK_PIPELINE_STAGE_TRANSFER_BIT, 0, VK_ACCESS_TRANSFER_WRITE_BIT, VK_IMAGE_LAYOUT_UNDEFINED,
+                            VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL);
     VkBufferImageCopy region{};
     region.bufferOffset = 0;
     region.bufferRowLength = 0;
@@ -157,9 +143,10 @@ void SsaoResources::recordNoiseCopy(VkCommandBuffer commandBuffer, VkBuffer stag
     region.imageOffset = {0, 0, 0};
     region.imageExtent = {NOISE_SIZE, NOISE_SIZE, 1};
     vkCmdCopyBufferToImage(commandBuffer, staging, noiseImage_, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, 1, &region);
-    noiseBarrier(commandBuffer, noiseImage_, VK_PIPELINE_STAGE_TRANSFER_BIT, VK_PIPELINE_STAGE_FRAGMENT_SHADER_BIT,
-                 VK_ACCESS_TRANSFER_WRITE_BIT, VK_ACCESS_SHADER_READ_BIT, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL,
-                 VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL);
+    recordColorImageBarrier(commandBuffer, noiseImage_, VK_PIPELINE_STAGE_TRANSFER_BIT,
+                            VK_PIPELINE_STAGE_FRAGMENT_SHADER_BIT, VK_ACCESS_TRANSFER_WRITE_BIT,
+                            VK_ACCESS_SHADER_READ_BIT, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL,
+                            VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL);
 }
 
 void SsaoResources::createOcclusionTargets() {
@@ -167,11 +154,11 @@ void SsaoResources::createOcclusionTargets() {
     device_.makeImage(GlkDevice::imageInfo2D(OCCLUSION_FORMAT, extent_, OCCLUSION_USAGE), local, ssaoImage_,
                       ssaoMemory_);
     ssaoView_ = device_.makeImageView(ssaoImage_, OCCLUSION_FORMAT, VK_IMAGE_ASPECT_COLOR_BIT,
-                              "Failed to create SSAO image view!");
+                                      "Failed to create SSAO image view!");
     device_.makeImage(GlkDevice::imageInfo2D(OCCLUSION_FORMAT, extent_, OCCLUSION_USAGE), local, blurImage_,
                       blurMemory_);
     blurView_ = device_.makeImageView(blurImage_, OCCLUSION_FORMAT, VK_IMAGE_ASPECT_COLOR_BIT,
-                              "Failed to create blurred SSAO image view!");
+                                      "Failed to create blurred SSAO image view!");
 }
 
 VkRenderPass SsaoResources::makeOcclusionRenderPass(const char* failureMessage) const {
