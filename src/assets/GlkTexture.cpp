@@ -8,6 +8,7 @@
 
 #include <stb_image.h>
 
+#include "gpu/CommandRecording.h"
 #include "gpu/VkCheck.h"
 
 namespace glk {
@@ -95,26 +96,18 @@ void GlkTexture::createImageView() {
 }
 
 void GlkTexture::transitionLayout(VkImage targetImage, VkImageLayout oldLayout, VkImageLayout newLayout) const {
-    VkImageMemoryBarrier barrier{};
-    barrier.sType = VK_STRUCTURE_TYPE_IMAGE_MEMORY_BARRIER;
-    barrier.oldLayout = oldLayout;
-    barrier.newLayout = newLayout;
-    barrier.srcQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
-    barrier.dstQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
-    barrier.image = targetImage;
-    barrier.subresourceRange = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 1, 0, 1};
-
+    VkAccessFlags sourceAccess = 0;
+    VkAccessFlags destinationAccess = 0;
     VkPipelineStageFlags sourceStage = 0;
     VkPipelineStageFlags destinationStage = 0;
     if (oldLayout == VK_IMAGE_LAYOUT_UNDEFINED && newLayout == VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL) {
-        barrier.srcAccessMask = 0;
-        barrier.dstAccessMask = VK_ACCESS_TRANSFER_WRITE_BIT;
+        destinationAccess = VK_ACCESS_TRANSFER_WRITE_BIT;
         sourceStage = VK_PIPELINE_STAGE_TOP_OF_PIPE_BIT;
         destinationStage = VK_PIPELINE_STAGE_TRANSFER_BIT;
     } else if (oldLayout == VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL &&
                newLayout == VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL) {
-        barrier.srcAccessMask = VK_ACCESS_TRANSFER_WRITE_BIT;
-        barrier.dstAccessMask = VK_ACCESS_SHADER_READ_BIT;
+        sourceAccess = VK_ACCESS_TRANSFER_WRITE_BIT;
+        destinationAccess = VK_ACCESS_SHADER_READ_BIT;
         sourceStage = VK_PIPELINE_STAGE_TRANSFER_BIT;
         destinationStage = VK_PIPELINE_STAGE_FRAGMENT_SHADER_BIT;
     } else {
@@ -122,7 +115,8 @@ void GlkTexture::transitionLayout(VkImage targetImage, VkImageLayout oldLayout, 
     }
 
     VkCommandBuffer commandBuffer = device_->beginOneTimeCommands();
-    vkCmdPipelineBarrier(commandBuffer, sourceStage, destinationStage, 0, 0, nullptr, 0, nullptr, 1, &barrier);
+    recordColorImageBarrier(commandBuffer, targetImage, sourceStage, destinationStage, sourceAccess, destinationAccess,
+                            oldLayout, newLayout);
     device_->submitOneTimeCommands(commandBuffer);
 }
 
