@@ -13,22 +13,7 @@
 namespace glk::test {
 namespace {
 
-class DescriptorTest : public GpuTest {
-protected:
-    void SetUp() override {
-        GpuTest::SetUp();
-        kit_ = std::make_unique<ProgramPipelines>(device());
-    }
-    void TearDown() override {
-        kit_.reset();
-        GpuTest::TearDown();
-    }
-
-    ProgramPipelines& kit() { return *kit_; }
-
-private:
-    std::unique_ptr<ProgramPipelines> kit_;
-};
+using DescriptorTest = ProgramPipelineTest;
 
 TEST_F(DescriptorTest, StartsWithBothLayoutsTheMainSetAndNoComputeSets) {
     const GlkDescriptor& descriptors = kit().descriptors;

@@ -7,6 +7,7 @@
 
 #include <vulkan/vulkan.h>
 
+#include "GpuFixture.h"
 #include "gpu/GlkDevice.h"
 #include "pipeline/GlkDescriptor.h"
 #include "pipeline/GlkPipeline.h"
@@ -128,6 +129,24 @@ public:
 
 private:
     std::unique_ptr<GlkPipeline> fullScreen(const char* fragPath, VkPipelineLayout layout) const;
+};
+
+// A GPU test with the program's pipelines and their layouts built for it.
+class ProgramPipelineTest : public GpuTest {
+protected:
+    void SetUp() override {
+        GpuTest::SetUp();
+        kit_ = std::make_unique<ProgramPipelines>(device());
+    }
+    void TearDown() override {
+        kit_.reset();
+        GpuTest::TearDown();
+    }
+
+    ProgramPipelines& kit() { return *kit_; }
+
+private:
+    std::unique_ptr<ProgramPipelines> kit_;
 };
 
 }  // namespace glk::test

@@ -12,22 +12,7 @@
 namespace glk::test {
 namespace {
 
-class PipelineTest : public GpuTest {
-protected:
-    void SetUp() override {
-        GpuTest::SetUp();
-        kit_ = std::make_unique<ProgramPipelines>(device());
-    }
-    void TearDown() override {
-        kit_.reset();
-        GpuTest::TearDown();
-    }
-
-    ProgramPipelines& kit() { return *kit_; }
-
-private:
-    std::unique_ptr<ProgramPipelines> kit_;
-};
+using PipelineTest = ProgramPipelineTest;
 
 TEST_F(PipelineTest, BuildsEveryProgramPipelineAgainstItsInterface) {
     struct Case {
