@@ -144,29 +144,14 @@ Owned<VkFramebuffer> makeFramebuffer(const GlkDevice& device, VkRenderPass rende
 TestImage::TestImage(const GlkDevice& device, VkFormat format, VkExtent2D extent, VkImageAspectFlags aspect)
     : device_{device}, extent_{extent} {
     const bool color = aspect == VK_IMAGE_ASPECT_COLOR_BIT;
-    VkImageCreateInfo info{};
-    info.sType = VK_STRUCTURE_TYPE_IMAGE_CREATE_INFO;
-    info.imageType = VK_IMAGE_TYPE_2D;
-    info.format = format;
-    info.extent = {extent.width, extent.height, 1};
-    info.mipLevels = 1;
-    info.arrayLayers = 1;
-    info.samples = VK_SAMPLE_COUNT_1_BIT;
-    info.tiling = VK_IMAGE_TILING_OPTIMAL;
-    info.usage = color ? VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT | VK_IMAGE_USAGE_SAMPLED_BIT |
-                             VK_IMAGE_USAGE_TRANSFER_SRC_BIT | VK_IMAGE_USAGE_TRANSFER_DST_BIT
-                       : VK_IMAGE_USAGE_DEPTH_STENCIL_ATTACHMENT_BIT;
-    info.sharingMode = VK_SHARING_MODE_EXCLUSIVE;
-    info.initialLayout = VK_IMAGE_LAYOUT_UNDEFINED;
+    const VkImageCreateInfo info = GlkDevice::imageInfo2D(
+        format, extent,
+        color ? VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT | VK_IMAGE_USAGE_SAMPLED_BIT | VK_IMAGE_USAGE_TRANSFER_SRC_BIT |
+                    VK_IMAGE_USAGE_TRANSFER_DST_BIT
+              : VK_IMAGE_USAGE_DEPTH_STENCIL_ATTACHMENT_BIT);
     device_.makeImage(info, VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT, image_, memory_);
 
-    VkImageViewCreateInfo viewInfo{};
-    viewInfo.sType = VK_STRUCTURE_TYPE_IMAGE_VIEW_CREATE_INFO;
-    viewInfo.image = image_;
-    viewInfo.viewType = VK_IMAGE_VIEW_TYPE_2D;
-    viewInfo.format = format;
-    viewInfo.subresourceRange = {aspect, 0, 1, 0, 1};
-    vkCheck(vkCreateImageView(device_.logicalDevice(), &viewInfo, nullptr, &view_), "test image view");
+    view_ = device_.makeImageView(image_, format, aspect, "test image view");
 }
 
 TestImage::~TestImage() {
