@@ -2,8 +2,11 @@
 #include <iostream>
 
 #include "app/GlkApp.h"
+#include "gpu/FaultInjection.h"
 
 int main() {
+    // Does nothing outside test builds.
+    glk::FaultInjection::failCreationFromEnvironment();
     try {
         glk::GlkApp app;
         app.run();

@@ -27,7 +27,6 @@ public:
 
     GlkMesh(GlkDevice& device, const std::vector<Vertex>& vertices, const std::vector<uint32_t>& indices,
             std::vector<std::unique_ptr<GlkTexture>> textures);
-    ~GlkMesh();
 
     GlkMesh(const GlkMesh&) = delete;
     GlkMesh& operator=(const GlkMesh&) = delete;
@@ -42,22 +41,18 @@ public:
     const std::vector<Vertex>& vertices() const { return vertices_; }
     const std::vector<uint32_t>& indices() const { return indices_; }
     const std::vector<std::unique_ptr<GlkTexture>>& textures() const { return textures_; }
-    VkBuffer vertexBuffer() const { return vertexBuffer_; }
-    VkDeviceMemory vertexMemory() const { return vertexMemory_; }
-    VkBuffer indexBuffer() const { return indexBuffer_; }
+    VkBuffer vertexBuffer() const { return vertexBuffer_.buffer(); }
+    VkDeviceMemory vertexMemory() const { return vertexBuffer_.memory(); }
+    VkBuffer indexBuffer() const { return indexBuffer_.buffer(); }
 
 private:
-    void createVertexBuffer();
-    void createIndexBuffer();
-
+    // Destroyed in reverse: the vertex buffer, the index buffer, the textures, the CPU copies.
     std::vector<Vertex> vertices_;
     std::vector<uint32_t> indices_;
     std::vector<std::unique_ptr<GlkTexture>> textures_;
     GlkDevice* device_;
-    VkBuffer vertexBuffer_ = VK_NULL_HANDLE;
-    VkDeviceMemory vertexMemory_ = VK_NULL_HANDLE;
-    VkBuffer indexBuffer_ = VK_NULL_HANDLE;
-    VkDeviceMemory indexMemory_ = VK_NULL_HANDLE;
+    GpuBuffer indexBuffer_;
+    GpuBuffer vertexBuffer_;
 };
 
 }  // namespace glk

@@ -1,6 +1,5 @@
 #include "assets/GlkTexture.h"
 
-#include <cstring>
 #include <map>
 #include <memory>
 #include <stdexcept>
@@ -9,7 +8,6 @@
 #include <stb_image.h>
 
 #include "gpu/CommandRecording.h"
-#include "gpu/VkCheck.h"
 
 namespace glk {
 
@@ -53,46 +51,13 @@ GlkTexture::GlkTexture(GlkDevice& device, std::string typeTag, std::string fileP
     }
     width_ = static_cast<uint32_t>(width);
     height_ = static_cast<uint32_t>(height);
-    upload(pixels.get());
+    image_ = device_->uploadImage(textureImageInfo(width_, height_), pixels.get(), VkDeviceSize{width_} * height_ * 4);
     pixels.reset();
-    createImageView();
+    imageView_ = device_->makeImageView(image_.image(), TEXTURE_FORMAT, VK_IMAGE_ASPECT_COLOR_BIT,
+                                        "failed to create texture image view!");
     // Only a texture that is complete takes an id, so failed loads leave no gaps.
     textureId_ = textureIdForPath(filePath_);
-    imageInfo_ = {device_->sharedSampler(), imageView_, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL};
-}
-
-GlkTexture::~GlkTexture() {
-    const VkDevice logical = device_->logicalDevice();
-    vkDestroyImageView(logical, imageView_, nullptr);
-    vkDestroyImage(logical, image_, nullptr);
-    vkFreeMemory(logical, imageMemory_, nullptr);
-}
-
-void GlkTexture::upload(const unsigned char* pixels) {
-    const VkDevice logical = device_->logicalDevice();
-    const VkDeviceSize imageSize = VkDeviceSize{width_} * height_ * 4;
-    VkBuffer staging = VK_NULL_HANDLE;
-    VkDeviceMemory stagingMemory = VK_NULL_HANDLE;
-    device_->makeBuffer(imageSize, VK_BUFFER_USAGE_TRANSFER_SRC_BIT,
-                        VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT | VK_MEMORY_PROPERTY_HOST_COHERENT_BIT, staging,
-                        stagingMemory);
-    void* mapped = nullptr;
-    vkCheck(vkMapMemory(logical, stagingMemory, 0, imageSize, 0, &mapped), "failed to map texture staging memory!");
-    std::memcpy(mapped, pixels, static_cast<size_t>(imageSize));
-    vkUnmapMemory(logical, stagingMemory);
-
-    device_->makeImage(textureImageInfo(width_, height_), VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT, image_, imageMemory_);
-    transitionLayout(image_, VK_IMAGE_LAYOUT_UNDEFINED, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL);
-    device_->copyBufferIntoImage(staging, image_, width_, height_, 1);
-    transitionLayout(image_, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL);
-
-    vkDestroyBuffer(logical, staging, nullptr);
-    vkFreeMemory(logical, stagingMemory, nullptr);
-}
-
-void GlkTexture::createImageView() {
-    imageView_ = device_->makeImageView(image_, TEXTURE_FORMAT, VK_IMAGE_ASPECT_COLOR_BIT,
-                                        "failed to create texture image view!");
+    imageInfo_ = {device_->sharedSampler(), imageView_.get(), VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL};
 }
 
 void GlkTexture::transitionLayout(VkImage targetImage, VkImageLayout oldLayout, VkImageLayout newLayout) const {

@@ -19,7 +19,6 @@ uint32_t textureIdForPath(const std::string& path);
 class GlkTexture {
 public:
     GlkTexture(GlkDevice& device, std::string typeTag, std::string filePath);
-    ~GlkTexture();
 
     GlkTexture(const GlkTexture&) = delete;
     GlkTexture& operator=(const GlkTexture&) = delete;
@@ -32,25 +31,22 @@ public:
     const std::string& filePath() const { return filePath_; }
     const VkDescriptorImageInfo& imageInfo() const { return imageInfo_; }
     uint32_t textureId() const { return textureId_; }
-    VkImage image() const { return image_; }
-    VkImageView imageView() const { return imageView_; }
+    VkImage image() const { return image_.image(); }
+    VkImageView imageView() const { return imageView_.get(); }
     uint32_t width() const { return width_; }
     uint32_t height() const { return height_; }
 
 private:
-    void upload(const unsigned char* pixels);
-    void createImageView();
-
     std::string typeTag_;
     std::string filePath_;
     VkDescriptorImageInfo imageInfo_{};
     uint32_t textureId_ = 0;
     GlkDevice* device_;
-    VkImage image_ = VK_NULL_HANDLE;
-    VkDeviceMemory imageMemory_ = VK_NULL_HANDLE;
-    VkImageView imageView_ = VK_NULL_HANDLE;
     uint32_t width_ = 0;
     uint32_t height_ = 0;
+    // The view goes before the image.
+    GpuImage image_;
+    Owned<VkImageView> imageView_;
 };
 
 }  // namespace glk

@@ -33,32 +33,30 @@ PassTimer::PassTimer(const GlkDevice& device, uint32_t slotCount, uint32_t passC
     info.sType = VK_STRUCTURE_TYPE_QUERY_POOL_CREATE_INFO;
     info.queryType = VK_QUERY_TYPE_TIMESTAMP;
     info.queryCount = slotCount * passCount * 2;
-    vkCheck(vkCreateQueryPool(device.logicalDevice(), &info, nullptr, &queryPool_),
-            "failed to create timestamp query pool!");
+    queryPool_ = device.create(info, "failed to create timestamp query pool!");
     // Queries start undefined; resetting them all once lets any of them be read from the start.
     VkCommandBuffer commandBuffer = device.beginOneTimeCommands();
-    vkCmdResetQueryPool(commandBuffer, queryPool_, 0, info.queryCount);
+    vkCmdResetQueryPool(commandBuffer, queryPool_.get(), 0, info.queryCount);
     device.submitOneTimeCommands(commandBuffer);
 }
 
-PassTimer::~PassTimer() { vkDestroyQueryPool(device_.logicalDevice(), queryPool_, nullptr); }
-
 void PassTimer::reset(VkCommandBuffer commandBuffer, uint32_t slot, uint32_t pass) const {
-    vkCmdResetQueryPool(commandBuffer, queryPool_, firstQuery(slot, pass), 2);
+    vkCmdResetQueryPool(commandBuffer, queryPool_.get(), firstQuery(slot, pass), 2);
 }
 
 void PassTimer::begin(VkCommandBuffer commandBuffer, uint32_t slot, uint32_t pass) const {
-    vkCmdWriteTimestamp(commandBuffer, VK_PIPELINE_STAGE_BOTTOM_OF_PIPE_BIT, queryPool_, firstQuery(slot, pass));
+    vkCmdWriteTimestamp(commandBuffer, VK_PIPELINE_STAGE_BOTTOM_OF_PIPE_BIT, queryPool_.get(), firstQuery(slot, pass));
 }
 
 void PassTimer::end(VkCommandBuffer commandBuffer, uint32_t slot, uint32_t pass) const {
-    vkCmdWriteTimestamp(commandBuffer, VK_PIPELINE_STAGE_BOTTOM_OF_PIPE_BIT, queryPool_, firstQuery(slot, pass) + 1);
+    vkCmdWriteTimestamp(commandBuffer, VK_PIPELINE_STAGE_BOTTOM_OF_PIPE_BIT, queryPool_.get(),
+                        firstQuery(slot, pass) + 1);
 }
 
 std::optional<PassTimer::Stamps> PassTimer::read(uint32_t slot, uint32_t pass) const {
     // Per query: the timestamp, then its availability.
     std::array<uint64_t, 4> results{};
-    const VkResult result = vkGetQueryPoolResults(device_.logicalDevice(), queryPool_, firstQuery(slot, pass), 2,
+    const VkResult result = vkGetQueryPoolResults(device_.logicalDevice(), queryPool_.get(), firstQuery(slot, pass), 2,
                                                   sizeof(results), results.data(), 2 * sizeof(uint64_t),
                                                   VK_QUERY_RESULT_64_BIT | VK_QUERY_RESULT_WITH_AVAILABILITY_BIT);
     if (result != VK_NOT_READY) {

@@ -21,7 +21,6 @@ public:
 
     // Throws when the graphics queue has no timestamps.
     PassTimer(const GlkDevice& device, uint32_t slotCount, uint32_t passCount);
-    ~PassTimer();
 
     PassTimer(const PassTimer&) = delete;
     PassTimer& operator=(const PassTimer&) = delete;
@@ -44,7 +43,7 @@ private:
     uint32_t passCount_;
     uint32_t validBits_ = 0;
     double nanosecondsPerTick_ = 1.0;
-    VkQueryPool queryPool_ = VK_NULL_HANDLE;
+    Owned<VkQueryPool> queryPool_;
 };
 
 }  // namespace glk

@@ -22,13 +22,8 @@ SwapChainCapture::SwapChainCapture(const GlkDevice& device, VkExtent2D extent, V
     if (!isCopyable(format)) {
         throw std::runtime_error("screenshots need an 8-bit RGBA or BGRA swap chain");
     }
-    device.makeBuffer(size_, VK_BUFFER_USAGE_TRANSFER_DST_BIT,
-                      VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT | VK_MEMORY_PROPERTY_HOST_COHERENT_BIT, buffer_, memory_);
-}
-
-SwapChainCapture::~SwapChainCapture() {
-    vkDestroyBuffer(device_.logicalDevice(), buffer_, nullptr);
-    vkFreeMemory(device_.logicalDevice(), memory_, nullptr);
+    buffer_ = device.makeBuffer(size_, VK_BUFFER_USAGE_TRANSFER_DST_BIT,
+                                VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT | VK_MEMORY_PROPERTY_HOST_COHERENT_BIT);
 }
 
 void SwapChainCapture::recordCopy(VkCommandBuffer commandBuffer, VkImage image) const {
@@ -46,7 +41,7 @@ void SwapChainCapture::recordCopy(VkCommandBuffer commandBuffer, VkImage image) 
     region.imageSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 0, 1};
     region.imageOffset = {0, 0, 0};
     region.imageExtent = {extent_.width, extent_.height, 1};
-    vkCmdCopyImageToBuffer(commandBuffer, image, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, buffer_, 1, &region);
+    vkCmdCopyImageToBuffer(commandBuffer, image, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, buffer_.buffer(), 1, &region);
 
     // Presentation waits on the frame's semaphore, which covers the copy; only the layout
     // has to go back.
@@ -58,7 +53,7 @@ void SwapChainCapture::recordCopy(VkCommandBuffer commandBuffer, VkImage image) 
     toHost.dstAccessMask = VK_ACCESS_HOST_READ_BIT;
     toHost.srcQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
     toHost.dstQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
-    toHost.buffer = buffer_;
+    toHost.buffer = buffer_.buffer();
     toHost.offset = 0;
     toHost.size = VK_WHOLE_SIZE;
     vkCmdPipelineBarrier(commandBuffer, VK_PIPELINE_STAGE_TRANSFER_BIT,
@@ -67,8 +62,7 @@ void SwapChainCapture::recordCopy(VkCommandBuffer commandBuffer, VkImage image) 
 }
 
 std::vector<uint8_t> SwapChainCapture::rgbPixels() const {
-    void* mapped = nullptr;
-    vkCheck(vkMapMemory(device_.logicalDevice(), memory_, 0, size_, 0, &mapped), "failed to map memory!");
+    void* mapped = buffer_.map("failed to map memory!");
     const auto* source = static_cast<const uint8_t*>(mapped);
     const size_t pixelCount = size_t{extent_.width} * extent_.height;
     const bool blueFirst = storesBlueFirst(format_);
@@ -79,7 +73,7 @@ std::vector<uint8_t> SwapChainCapture::rgbPixels() const {
         rgb[i * 3 + 1] = pixel[1];
         rgb[i * 3 + 2] = pixel[blueFirst ? 0 : 2];
     }
-    vkUnmapMemory(device_.logicalDevice(), memory_);
+    buffer_.unmap();
     return rgb;
 }
 

@@ -17,7 +17,6 @@ class SwapChainCapture {
 public:
     // Throws for a format that is not 8-bit RGBA or BGRA.
     SwapChainCapture(const GlkDevice& device, VkExtent2D extent, VkFormat format);
-    ~SwapChainCapture();
 
     SwapChainCapture(const SwapChainCapture&) = delete;
     SwapChainCapture& operator=(const SwapChainCapture&) = delete;
@@ -37,8 +36,7 @@ private:
     VkExtent2D extent_;
     VkFormat format_;
     VkDeviceSize size_;
-    VkBuffer buffer_ = VK_NULL_HANDLE;
-    VkDeviceMemory memory_ = VK_NULL_HANDLE;
+    GpuBuffer buffer_;
 };
 
 }  // namespace glk

@@ -9,36 +9,50 @@
 #include <string>
 #include <unordered_set>
 
+#include "gpu/CommandRecording.h"
 #include "gpu/VkCheck.h"
 
 namespace glk {
+
+namespace {
+constexpr VkMemoryPropertyFlags HOST_MEMORY =
+    VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT | VK_MEMORY_PROPERTY_HOST_COHERENT_BIT;
+}  // namespace
 
 GlkDevice::GlkDevice(GlkWindow& window) : window_{window} {
     buildInstance();
     if (validationEnabled_) {
         installDebugMessenger();
     }
-    window_.createSurface(instance_, &surface_);
+    surface_ = {instance_.get(), window_.createSurface(instance_.get()), vkDestroySurfaceKHR};
     choosePhysicalDevice();
     buildLogicalDevice();
     buildCommandPool();
     buildSharedSampler();
 }
 
-GlkDevice::~GlkDevice() {
-    vkDestroySampler(logicalDevice_, sharedSampler_, nullptr);
-    vkDestroyCommandPool(logicalDevice_, commandPool_, nullptr);
-    vkDestroyDevice(logicalDevice_, nullptr);
-    if (validationEnabled_) {
-        auto destroy = reinterpret_cast<PFN_vkDestroyDebugUtilsMessengerEXT>(
-            vkGetInstanceProcAddr(instance_, "vkDestroyDebugUtilsMessengerEXT"));
-        if (destroy != nullptr) {
-            destroy(instance_, debugMessenger_, nullptr);
-        }
-    }
-    vkDestroySurfaceKHR(instance_, surface_, nullptr);
-    vkDestroyInstance(instance_, nullptr);
+namespace {
+
+// The instance-level objects are destroyed through the instance; these give the calls the
+// shape an owner expects.
+void destroyInstance(VkInstance, VkInstance instance, const VkAllocationCallbacks* allocator) {
+    vkDestroyInstance(instance, allocator);
 }
+
+void destroyLogicalDevice(VkDevice, VkDevice device, const VkAllocationCallbacks* allocator) {
+    vkDestroyDevice(device, allocator);
+}
+
+void destroyDebugMessenger(VkInstance instance, VkDebugUtilsMessengerEXT messenger,
+                           const VkAllocationCallbacks* allocator) {
+    auto destroy = reinterpret_cast<PFN_vkDestroyDebugUtilsMessengerEXT>(
+        vkGetInstanceProcAddr(instance, "vkDestroyDebugUtilsMessengerEXT"));
+    if (destroy != nullptr) {
+        destroy(instance, messenger, allocator);
+    }
+}
+
+}  // namespace
 
 // ---------------------------------------------------------------- instance
 
@@ -96,7 +110,9 @@ void GlkDevice::buildInstance() {
         createInfo.ppEnabledLayerNames = requestedLayers_.data();
         createInfo.pNext = &messengerInfo;
     }
-    vkCheck(vkCreateInstance(&createInfo, nullptr, &instance_), "failed to create instance!");
+    VkInstance instance = VK_NULL_HANDLE;
+    vkCheckCreation([&] { return vkCreateInstance(&createInfo, nullptr, &instance); }, "failed to create instance!");
+    instance_ = {instance, instance, destroyInstance};
     reportInstanceExtensions();
 }
 
@@ -137,10 +153,15 @@ void GlkDevice::reportInstanceExtensions() const {
 void GlkDevice::installDebugMessenger() {
     const VkDebugUtilsMessengerCreateInfoEXT info = debugMessengerInfo();
     auto create = reinterpret_cast<PFN_vkCreateDebugUtilsMessengerEXT>(
-        vkGetInstanceProcAddr(instance_, "vkCreateDebugUtilsMessengerEXT"));
-    if (create == nullptr || create(instance_, &info, nullptr, &debugMessenger_) != VK_SUCCESS) {
-        throw std::runtime_error("failed to set up debug messenger!");
-    }
+        vkGetInstanceProcAddr(instance_.get(), "vkCreateDebugUtilsMessengerEXT"));
+    VkDebugUtilsMessengerEXT messenger = VK_NULL_HANDLE;
+    vkCheckCreation(
+        [&] {
+            return create == nullptr ? VK_ERROR_EXTENSION_NOT_PRESENT
+                                     : create(instance_.get(), &info, nullptr, &messenger);
+        },
+        "failed to set up debug messenger!");
+    debugMessenger_ = {instance_.get(), messenger, destroyDebugMessenger};
 }
 
 VKAPI_ATTR VkBool32 VKAPI_CALL
@@ -168,13 +189,13 @@ std::optional<size_t> GlkDevice::pickGpu(const std::vector<GpuCandidate>& candid
 
 void GlkDevice::choosePhysicalDevice() {
     uint32_t count = 0;
-    vkEnumeratePhysicalDevices(instance_, &count, nullptr);
+    vkEnumeratePhysicalDevices(instance_.get(), &count, nullptr);
     if (count == 0) {
         throw std::runtime_error("failed to find GPUs with Vulkan support!");
     }
     std::cout << "Device count: " << count << std::endl;
     std::vector<VkPhysicalDevice> gpus(count);
-    vkEnumeratePhysicalDevices(instance_, &count, gpus.data());
+    vkEnumeratePhysicalDevices(instance_.get(), &count, gpus.data());
 
     std::vector<GpuCandidate> candidates;
     for (VkPhysicalDevice gpu : gpus) {
@@ -229,7 +250,7 @@ QueueFamilyChoice GlkDevice::locateQueueFamilies(VkPhysicalDevice gpu) const {
             choice.graphicsFound = true;
         }
         VkBool32 presentSupport = VK_FALSE;
-        vkGetPhysicalDeviceSurfaceSupportKHR(gpu, i, surface_, &presentSupport);
+        vkGetPhysicalDeviceSurfaceSupportKHR(gpu, i, surface_.get(), &presentSupport);
         if (families[i].queueCount > 0 && presentSupport) {
             choice.presentFamily = i;
             choice.presentFound = true;
@@ -243,18 +264,18 @@ QueueFamilyChoice GlkDevice::locateQueueFamilies(VkPhysicalDevice gpu) const {
 
 SurfaceSupport GlkDevice::querySurfaceSupport(VkPhysicalDevice gpu) const {
     SurfaceSupport support;
-    vkGetPhysicalDeviceSurfaceCapabilitiesKHR(gpu, surface_, &support.capabilities);
+    vkGetPhysicalDeviceSurfaceCapabilitiesKHR(gpu, surface_.get(), &support.capabilities);
     uint32_t count = 0;
-    vkGetPhysicalDeviceSurfaceFormatsKHR(gpu, surface_, &count, nullptr);
+    vkGetPhysicalDeviceSurfaceFormatsKHR(gpu, surface_.get(), &count, nullptr);
     if (count != 0) {
         support.formats.resize(count);
-        vkGetPhysicalDeviceSurfaceFormatsKHR(gpu, surface_, &count, support.formats.data());
+        vkGetPhysicalDeviceSurfaceFormatsKHR(gpu, surface_.get(), &count, support.formats.data());
     }
     count = 0;
-    vkGetPhysicalDeviceSurfacePresentModesKHR(gpu, surface_, &count, nullptr);
+    vkGetPhysicalDeviceSurfacePresentModesKHR(gpu, surface_.get(), &count, nullptr);
     if (count != 0) {
         support.presentModes.resize(count);
-        vkGetPhysicalDeviceSurfacePresentModesKHR(gpu, surface_, &count, support.presentModes.data());
+        vkGetPhysicalDeviceSurfacePresentModesKHR(gpu, surface_.get(), &count, support.presentModes.data());
     }
     return support;
 }
@@ -297,10 +318,13 @@ void GlkDevice::buildLogicalDevice() {
         createInfo.enabledLayerCount = static_cast<uint32_t>(requestedLayers_.size());
         createInfo.ppEnabledLayerNames = requestedLayers_.data();
     }
-    vkCheck(vkCreateDevice(physicalDevice_, &createInfo, nullptr, &logicalDevice_), "failed to create logical device!");
-    vkGetDeviceQueue(logicalDevice_, families.graphicsFamily, 0, &graphicsQueue_);
-    vkGetDeviceQueue(logicalDevice_, families.presentFamily, 0, &presentQueue_);
-    vkGetDeviceQueue(logicalDevice_, families.graphicsFamily, 0, &computeQueue_);
+    VkDevice device = VK_NULL_HANDLE;
+    vkCheckCreation([&] { return vkCreateDevice(physicalDevice_, &createInfo, nullptr, &device); },
+                    "failed to create logical device!");
+    logicalDevice_ = {device, device, destroyLogicalDevice};
+    vkGetDeviceQueue(device, families.graphicsFamily, 0, &graphicsQueue_);
+    vkGetDeviceQueue(device, families.presentFamily, 0, &presentQueue_);
+    vkGetDeviceQueue(device, families.graphicsFamily, 0, &computeQueue_);
 }
 
 void GlkDevice::buildCommandPool() {
@@ -309,7 +333,7 @@ void GlkDevice::buildCommandPool() {
     info.sType = VK_STRUCTURE_TYPE_COMMAND_POOL_CREATE_INFO;
     info.flags = VK_COMMAND_POOL_CREATE_TRANSIENT_BIT | VK_COMMAND_POOL_CREATE_RESET_COMMAND_BUFFER_BIT;
     info.queueFamilyIndex = families.graphicsFamily;
-    vkCheck(vkCreateCommandPool(logicalDevice_, &info, nullptr, &commandPool_), "failed to create command pool!");
+    commandPool_ = create(info, "failed to create command pool!");
 }
 
 void GlkDevice::buildSharedSampler() {
@@ -330,18 +354,18 @@ void GlkDevice::buildSharedSampler() {
     info.maxLod = 0.0f;
     info.borderColor = VK_BORDER_COLOR_INT_OPAQUE_BLACK;
     info.unnormalizedCoordinates = VK_FALSE;
-    vkCheck(vkCreateSampler(logicalDevice_, &info, nullptr, &sharedSampler_), "failed to create texture sampler!");
+    sharedSampler_ = create(info, "failed to create texture sampler!");
 }
 
 std::vector<VkCommandBuffer> GlkDevice::allocateComputeCommandBuffers(uint64_t count) const {
     std::vector<VkCommandBuffer> buffers(count, VK_NULL_HANDLE);
     VkCommandBufferAllocateInfo info{};
     info.sType = VK_STRUCTURE_TYPE_COMMAND_BUFFER_ALLOCATE_INFO;
-    info.commandPool = commandPool_;
+    info.commandPool = commandPool_.get();
     info.level = VK_COMMAND_BUFFER_LEVEL_PRIMARY;
     info.commandBufferCount = static_cast<uint32_t>(count);
-    vkCheck(vkAllocateCommandBuffers(logicalDevice_, &info, buffers.data()),
-            "failed to allocate compute command buffers!");
+    vkCheckCreation([&] { return vkAllocateCommandBuffers(logicalDevice(), &info, buffers.data()); },
+                    "failed to allocate compute command buffers!");
     return buffers;
 }
 
@@ -373,36 +397,65 @@ VkFormat GlkDevice::selectSupportedFormat(const std::vector<VkFormat>& candidate
     throw std::runtime_error("failed to find supported format!");
 }
 
-void GlkDevice::makeBuffer(VkDeviceSize size, VkBufferUsageFlags usage, VkMemoryPropertyFlags properties,
-                           VkBuffer& buffer, VkDeviceMemory& memory) const {
+GpuBuffer GlkDevice::makeBuffer(VkDeviceSize size, VkBufferUsageFlags usage, VkMemoryPropertyFlags properties) const {
     VkBufferCreateInfo info{};
     info.sType = VK_STRUCTURE_TYPE_BUFFER_CREATE_INFO;
     info.size = size;
     info.usage = usage;
     info.sharingMode = VK_SHARING_MODE_EXCLUSIVE;
-    vkCheck(vkCreateBuffer(logicalDevice_, &info, nullptr, &buffer), "failed to create vertex buffer!");
+    // The first two texts name a vertex buffer for every kind of buffer: callers and their
+    // users know them by these words.
+    Owned<VkBuffer> buffer = create(info, "failed to create vertex buffer!");
 
     VkMemoryRequirements requirements{};
-    vkGetBufferMemoryRequirements(logicalDevice_, buffer, &requirements);
+    vkGetBufferMemoryRequirements(logicalDevice(), buffer.get(), &requirements);
     VkMemoryAllocateInfo allocInfo{};
     allocInfo.sType = VK_STRUCTURE_TYPE_MEMORY_ALLOCATE_INFO;
     allocInfo.allocationSize = requirements.size;
     allocInfo.memoryTypeIndex = selectMemoryType(requirements.memoryTypeBits, properties);
-    vkCheck(vkAllocateMemory(logicalDevice_, &allocInfo, nullptr, &memory), "failed to allocate vertex buffer memory!");
-    vkCheck(vkBindBufferMemory(logicalDevice_, buffer, memory, 0), "failed to bind vertex buffer memory!");
+    Owned<VkDeviceMemory> memory = create(allocInfo, "failed to allocate vertex buffer memory!");
+    vkCheck(vkBindBufferMemory(logicalDevice(), buffer.get(), memory.get(), 0), "failed to bind buffer memory!");
+    return {std::move(memory), std::move(buffer), size};
 }
 
-void GlkDevice::makeImage(const VkImageCreateInfo& info, VkMemoryPropertyFlags properties, VkImage& image,
-                          VkDeviceMemory& memory) const {
-    vkCheck(vkCreateImage(logicalDevice_, &info, nullptr, &image), "failed to create image!");
+GpuImage GlkDevice::makeImage(const VkImageCreateInfo& info, VkMemoryPropertyFlags properties) const {
+    Owned<VkImage> image = create(info, "failed to create image!");
     VkMemoryRequirements requirements{};
-    vkGetImageMemoryRequirements(logicalDevice_, image, &requirements);
+    vkGetImageMemoryRequirements(logicalDevice(), image.get(), &requirements);
     VkMemoryAllocateInfo allocInfo{};
     allocInfo.sType = VK_STRUCTURE_TYPE_MEMORY_ALLOCATE_INFO;
     allocInfo.allocationSize = requirements.size;
     allocInfo.memoryTypeIndex = selectMemoryType(requirements.memoryTypeBits, properties);
-    vkCheck(vkAllocateMemory(logicalDevice_, &allocInfo, nullptr, &memory), "failed to allocate image memory!");
-    vkCheck(vkBindImageMemory(logicalDevice_, image, memory, 0), "failed to bind image memory!");
+    Owned<VkDeviceMemory> memory = create(allocInfo, "failed to allocate image memory!");
+    vkCheck(vkBindImageMemory(logicalDevice(), image.get(), memory.get(), 0), "failed to bind image memory!");
+    return {std::move(memory), std::move(image)};
+}
+
+GpuBuffer GlkDevice::uploadBuffer(const void* data, VkDeviceSize size, VkBufferUsageFlags usage) const {
+    const GpuBuffer staging = makeBuffer(size, VK_BUFFER_USAGE_TRANSFER_SRC_BIT, HOST_MEMORY);
+    staging.write(data, size, "failed to map staging buffer memory!");
+    GpuBuffer buffer = makeBuffer(size, usage | VK_BUFFER_USAGE_TRANSFER_DST_BIT, VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT);
+    copyBufferToBuffer(staging.buffer(), buffer.buffer(), size);
+    return buffer;
+}
+
+GpuImage GlkDevice::uploadImage(const VkImageCreateInfo& info, const void* texels, VkDeviceSize size) const {
+    const GpuBuffer staging = makeBuffer(size, VK_BUFFER_USAGE_TRANSFER_SRC_BIT, HOST_MEMORY);
+    staging.write(texels, size, "failed to map staging buffer memory!");
+    VkImageCreateInfo withTransfer = info;
+    withTransfer.usage |= VK_IMAGE_USAGE_TRANSFER_DST_BIT;
+    GpuImage image = makeImage(withTransfer, VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT);
+    VkCommandBuffer commandBuffer = beginOneTimeCommands();
+    recordColorImageBarrier(commandBuffer, image.image(), VK_PIPELINE_STAGE_TOP_OF_PIPE_BIT,
+                            VK_PIPELINE_STAGE_TRANSFER_BIT, 0, VK_ACCESS_TRANSFER_WRITE_BIT, VK_IMAGE_LAYOUT_UNDEFINED,
+                            VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL);
+    recordBufferIntoImage(commandBuffer, staging.buffer(), image.image(), info.extent.width, info.extent.height, 1);
+    recordColorImageBarrier(commandBuffer, image.image(), VK_PIPELINE_STAGE_TRANSFER_BIT,
+                            VK_PIPELINE_STAGE_FRAGMENT_SHADER_BIT, VK_ACCESS_TRANSFER_WRITE_BIT,
+                            VK_ACCESS_SHADER_READ_BIT, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL,
+                            VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL);
+    submitOneTimeCommands(commandBuffer);
+    return image;
 }
 
 VkImageCreateInfo GlkDevice::imageInfo2D(VkFormat format, VkExtent2D extent, VkImageUsageFlags usage) {
@@ -421,8 +474,8 @@ VkImageCreateInfo GlkDevice::imageInfo2D(VkFormat format, VkExtent2D extent, VkI
     return info;
 }
 
-VkImageView GlkDevice::makeImageView(VkImage image, VkFormat format, VkImageAspectFlags aspect,
-                                     const char* failureMessage) const {
+Owned<VkImageView> GlkDevice::makeImageView(VkImage image, VkFormat format, VkImageAspectFlags aspect,
+                                            const char* failureMessage) const {
     VkImageViewCreateInfo info{};
     info.sType = VK_STRUCTURE_TYPE_IMAGE_VIEW_CREATE_INFO;
     info.image = image;
@@ -431,37 +484,51 @@ VkImageView GlkDevice::makeImageView(VkImage image, VkFormat format, VkImageAspe
     info.components = {VK_COMPONENT_SWIZZLE_IDENTITY, VK_COMPONENT_SWIZZLE_IDENTITY, VK_COMPONENT_SWIZZLE_IDENTITY,
                        VK_COMPONENT_SWIZZLE_IDENTITY};
     info.subresourceRange = {aspect, 0, 1, 0, 1};
-    VkImageView view = VK_NULL_HANDLE;
-    vkCheck(vkCreateImageView(logicalDevice_, &info, nullptr, &view), failureMessage);
-    return view;
+    return create(info, failureMessage);
 }
 
 VkCommandBuffer GlkDevice::beginOneTimeCommands() const {
     VkCommandBufferAllocateInfo allocInfo{};
     allocInfo.sType = VK_STRUCTURE_TYPE_COMMAND_BUFFER_ALLOCATE_INFO;
     allocInfo.level = VK_COMMAND_BUFFER_LEVEL_PRIMARY;
-    allocInfo.commandPool = commandPool_;
+    allocInfo.commandPool = commandPool_.get();
     allocInfo.commandBufferCount = 1;
     VkCommandBuffer commandBuffer = VK_NULL_HANDLE;
-    vkCheck(vkAllocateCommandBuffers(logicalDevice_, &allocInfo, &commandBuffer),
-            "failed to allocate one-time command buffer!");
+    vkCheckCreation([&] { return vkAllocateCommandBuffers(logicalDevice(), &allocInfo, &commandBuffer); },
+                    "failed to allocate one-time command buffer!");
 
     VkCommandBufferBeginInfo beginInfo{};
     beginInfo.sType = VK_STRUCTURE_TYPE_COMMAND_BUFFER_BEGIN_INFO;
     beginInfo.flags = VK_COMMAND_BUFFER_USAGE_ONE_TIME_SUBMIT_BIT;
-    vkCheck(vkBeginCommandBuffer(commandBuffer, &beginInfo), "failed to begin one-time command buffer!");
+    const VkResult begun = vkBeginCommandBuffer(commandBuffer, &beginInfo);
+    if (begun != VK_SUCCESS) {
+        vkFreeCommandBuffers(logicalDevice(), commandPool(), 1, &commandBuffer);
+    }
+    vkCheck(begun, "failed to begin one-time command buffer!");
     return commandBuffer;
 }
 
 void GlkDevice::submitOneTimeCommands(VkCommandBuffer commandBuffer) const {
-    vkCheck(vkEndCommandBuffer(commandBuffer), "failed to end one-time command buffer!");
-    VkSubmitInfo submitInfo{};
-    submitInfo.sType = VK_STRUCTURE_TYPE_SUBMIT_INFO;
-    submitInfo.commandBufferCount = 1;
-    submitInfo.pCommandBuffers = &commandBuffer;
-    vkCheck(vkQueueSubmit(graphicsQueue_, 1, &submitInfo, VK_NULL_HANDLE), "failed to submit one-time command buffer!");
-    vkCheck(vkQueueWaitIdle(graphicsQueue_), "failed to wait for the graphics queue!");
-    vkFreeCommandBuffers(logicalDevice_, commandPool_, 1, &commandBuffer);
+    // The buffer goes back to the pool whether or not the work could be run.
+    const VkResult ended = vkEndCommandBuffer(commandBuffer);
+    VkResult submitted = VK_NOT_READY;
+    VkResult idle = VK_NOT_READY;
+    if (ended == VK_SUCCESS) {
+        VkSubmitInfo submitInfo{};
+        submitInfo.sType = VK_STRUCTURE_TYPE_SUBMIT_INFO;
+        submitInfo.commandBufferCount = 1;
+        submitInfo.pCommandBuffers = &commandBuffer;
+        submitted = vkQueueSubmit(graphicsQueue_, 1, &submitInfo, VK_NULL_HANDLE);
+        idle = submitted == VK_SUCCESS ? vkQueueWaitIdle(graphicsQueue_) : VK_NOT_READY;
+    }
+    // A submitted buffer may be freed only once its work is done; after a failed wait the
+    // device is lost and everything goes with it.
+    if (submitted != VK_SUCCESS || idle == VK_SUCCESS) {
+        vkFreeCommandBuffers(logicalDevice(), commandPool(), 1, &commandBuffer);
+    }
+    vkCheck(ended, "failed to end one-time command buffer!");
+    vkCheck(submitted, "failed to submit one-time command buffer!");
+    vkCheck(idle, "failed to wait for the graphics queue!");
 }
 
 void GlkDevice::copyBufferToBuffer(VkBuffer source, VkBuffer destination, VkDeviceSize size) const {
@@ -477,6 +544,12 @@ void GlkDevice::copyBufferToBuffer(VkBuffer source, VkBuffer destination, VkDevi
 void GlkDevice::copyBufferIntoImage(VkBuffer buffer, VkImage image, uint32_t width, uint32_t height,
                                     uint32_t layerCount) const {
     VkCommandBuffer commandBuffer = beginOneTimeCommands();
+    recordBufferIntoImage(commandBuffer, buffer, image, width, height, layerCount);
+    submitOneTimeCommands(commandBuffer);
+}
+
+void GlkDevice::recordBufferIntoImage(VkCommandBuffer commandBuffer, VkBuffer buffer, VkImage image, uint32_t width,
+                                      uint32_t height, uint32_t layerCount) {
     VkBufferImageCopy region{};
     region.bufferOffset = 0;
     region.bufferRowLength = 0;
@@ -488,7 +561,6 @@ void GlkDevice::copyBufferIntoImage(VkBuffer buffer, VkImage image, uint32_t wid
     region.imageOffset = {0, 0, 0};
     region.imageExtent = {width, height, 1};
     vkCmdCopyBufferToImage(commandBuffer, buffer, image, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, 1, &region);
-    submitOneTimeCommands(commandBuffer);
 }
 
 }  // namespace glk

@@ -7,6 +7,10 @@
 
 #include <vulkan/vulkan.h>
 
+#include "gpu/DeviceObjects.h"
+#include "gpu/GpuBuffer.h"
+#include "gpu/GpuImage.h"
+#include "gpu/Owned.h"
 #include "window/GlkWindow.h"
 
 namespace glk {
@@ -43,24 +47,23 @@ public:
 #endif
 
     explicit GlkDevice(GlkWindow& window);
-    ~GlkDevice();
 
     GlkDevice(const GlkDevice&) = delete;
     GlkDevice& operator=(const GlkDevice&) = delete;
 
     bool validationEnabled() const { return validationEnabled_; }
     const VkPhysicalDeviceProperties& gpuProperties() const { return gpuProperties_; }
-    VkInstance instance() const { return instance_; }
-    VkDebugUtilsMessengerEXT debugMessenger() const { return debugMessenger_; }
+    VkInstance instance() const { return instance_.get(); }
+    VkDebugUtilsMessengerEXT debugMessenger() const { return debugMessenger_.get(); }
     VkPhysicalDevice physicalDevice() const { return physicalDevice_; }
     GlkWindow& window() const { return window_; }
-    VkCommandPool commandPool() const { return commandPool_; }
-    VkDevice logicalDevice() const { return logicalDevice_; }
-    VkSurfaceKHR surface() const { return surface_; }
+    VkCommandPool commandPool() const { return commandPool_.get(); }
+    VkDevice logicalDevice() const { return logicalDevice_.get(); }
+    VkSurfaceKHR surface() const { return surface_.get(); }
     VkQueue graphicsQueue() const { return graphicsQueue_; }
     VkQueue presentQueue() const { return presentQueue_; }
     VkQueue computeQueue() const { return computeQueue_; }
-    VkSampler sharedSampler() const { return sharedSampler_; }
+    VkSampler sharedSampler() const { return sharedSampler_.get(); }
     const std::vector<const char*>& requestedLayers() const { return requestedLayers_; }
     const std::vector<const char*>& requiredDeviceExtensions() const { return requiredDeviceExtensions_; }
 
@@ -76,20 +79,33 @@ public:
     uint32_t selectMemoryType(uint32_t typeFilter, VkMemoryPropertyFlags properties) const;
     VkFormat selectSupportedFormat(const std::vector<VkFormat>& candidates, VkImageTiling tiling,
                                    VkFormatFeatureFlags features) const;
-    void makeBuffer(VkDeviceSize size, VkBufferUsageFlags usage, VkMemoryPropertyFlags properties, VkBuffer& buffer,
-                    VkDeviceMemory& memory) const;
-    void makeImage(const VkImageCreateInfo& info, VkMemoryPropertyFlags properties, VkImage& image,
-                   VkDeviceMemory& memory) const;
+    GpuBuffer makeBuffer(VkDeviceSize size, VkBufferUsageFlags usage, VkMemoryPropertyFlags properties) const;
+    GpuImage makeImage(const VkImageCreateInfo& info, VkMemoryPropertyFlags properties) const;
+    // The one upload path: a device-local buffer holding `size` bytes of `data`, copied in
+    // through a staging buffer that is gone when the call returns. Transfer-destination use
+    // is added to `usage`.
+    GpuBuffer uploadBuffer(const void* data, VkDeviceSize size, VkBufferUsageFlags usage) const;
+    // The same for a single-level, single-layer colour image of tightly packed texels; it is
+    // left in SHADER_READ_ONLY_OPTIMAL, readable from fragment shaders.
+    GpuImage uploadImage(const VkImageCreateInfo& info, const void* texels, VkDeviceSize size) const;
+    // Makes the object `info` describes on the logical device and hands it over owned.
+    template <typename Info>
+    auto create(const Info& info, const char* failureMessage) const {
+        return createOwned(logicalDevice_.get(), info, failureMessage);
+    }
     // Create-info of a single-level, single-layer 2D image in optimal tiling, undefined at first.
     static VkImageCreateInfo imageInfo2D(VkFormat format, VkExtent2D extent, VkImageUsageFlags usage);
     // A 2D view of mip 0, layer 0 with identity swizzle; throws `failureMessage` when refused.
-    VkImageView makeImageView(VkImage image, VkFormat format, VkImageAspectFlags aspect,
-                              const char* failureMessage) const;
+    Owned<VkImageView> makeImageView(VkImage image, VkFormat format, VkImageAspectFlags aspect,
+                                     const char* failureMessage) const;
     VkCommandBuffer beginOneTimeCommands() const;
     void submitOneTimeCommands(VkCommandBuffer commandBuffer) const;
     void copyBufferToBuffer(VkBuffer source, VkBuffer destination, VkDeviceSize size) const;
     void copyBufferIntoImage(VkBuffer buffer, VkImage image, uint32_t width, uint32_t height,
                              uint32_t layerCount) const;
+    // Records a copy of tightly packed texels into layer 0 of an image in TRANSFER_DST_OPTIMAL.
+    static void recordBufferIntoImage(VkCommandBuffer commandBuffer, VkBuffer buffer, VkImage image, uint32_t width,
+                                      uint32_t height, uint32_t layerCount);
 
     static VKAPI_ATTR VkBool32 VKAPI_CALL
     validationMessageSink(VkDebugUtilsMessageSeverityFlagBitsEXT severity, VkDebugUtilsMessageTypeFlagsEXT types,
@@ -114,17 +130,19 @@ private:
 
     bool validationEnabled_ = VALIDATION_ENABLED;
     VkPhysicalDeviceProperties gpuProperties_{};
-    VkInstance instance_ = VK_NULL_HANDLE;
-    VkDebugUtilsMessengerEXT debugMessenger_ = VK_NULL_HANDLE;
     VkPhysicalDevice physicalDevice_ = VK_NULL_HANDLE;
     GlkWindow& window_;
-    VkCommandPool commandPool_ = VK_NULL_HANDLE;
-    VkDevice logicalDevice_ = VK_NULL_HANDLE;
-    VkSurfaceKHR surface_ = VK_NULL_HANDLE;
+    // Destroyed in reverse: sampler, command pool (with every buffer from it), logical device,
+    // debug messenger, surface, instance.
+    Owned<VkInstance, VkInstance> instance_;
+    Owned<VkSurfaceKHR, VkInstance> surface_;
+    Owned<VkDebugUtilsMessengerEXT, VkInstance> debugMessenger_;
+    Owned<VkDevice, VkDevice> logicalDevice_;
+    Owned<VkCommandPool> commandPool_;
+    Owned<VkSampler> sharedSampler_;
     VkQueue graphicsQueue_ = VK_NULL_HANDLE;
     VkQueue presentQueue_ = VK_NULL_HANDLE;
     VkQueue computeQueue_ = VK_NULL_HANDLE;
-    VkSampler sharedSampler_ = VK_NULL_HANDLE;
     std::vector<const char*> requestedLayers_{"VK_LAYER_KHRONOS_validation"};
     std::vector<const char*> requiredDeviceExtensions_{VK_KHR_SWAPCHAIN_EXTENSION_NAME};
 };

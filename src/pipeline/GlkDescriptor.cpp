@@ -15,13 +15,6 @@ GlkDescriptor::GlkDescriptor(GlkDevice& device) : device_{&device} {
     allocateMainSet();
 }
 
-GlkDescriptor::~GlkDescriptor() {
-    const VkDevice device = device_->logicalDevice();
-    vkDestroyDescriptorPool(device, descriptorPool_, nullptr);
-    vkDestroyDescriptorSetLayout(device, setLayout_, nullptr);
-    vkDestroyDescriptorSetLayout(device, computeSetLayout_, nullptr);
-}
-
 namespace {
 
 VkDescriptorSetLayoutBinding layoutBinding(uint32_t binding, VkDescriptorType type, uint32_t count,
@@ -71,8 +64,7 @@ void GlkDescriptor::createSetLayout() {
     info.pNext = &flagsInfo;
     info.bindingCount = static_cast<uint32_t>(bindings.size());
     info.pBindings = bindings.data();
-    vkCheck(vkCreateDescriptorSetLayout(device_->logicalDevice(), &info, nullptr, &setLayout_),
-            "failed to create descriptor set layout!");
+    setLayout_ = device_->create(info, "failed to create descriptor set layout!");
 }
 
 void GlkDescriptor::createComputeSetLayout() {
@@ -85,8 +77,7 @@ void GlkDescriptor::createComputeSetLayout() {
     info.sType = VK_STRUCTURE_TYPE_DESCRIPTOR_SET_LAYOUT_CREATE_INFO;
     info.bindingCount = static_cast<uint32_t>(bindings.size());
     info.pBindings = bindings.data();
-    vkCheck(vkCreateDescriptorSetLayout(device_->logicalDevice(), &info, nullptr, &computeSetLayout_),
-            "failed to create compute descriptor set layout!");
+    computeSetLayout_ = device_->create(info, "failed to create compute descriptor set layout!");
 }
 
 void GlkDescriptor::createPool() {
@@ -103,24 +94,23 @@ void GlkDescriptor::createPool() {
     info.maxSets = textureCapacity + 2;
     info.poolSizeCount = static_cast<uint32_t>(sizes.size());
     info.pPoolSizes = sizes.data();
-    vkCheck(vkCreateDescriptorPool(device_->logicalDevice(), &info, nullptr, &descriptorPool_),
-            "failed to create descriptor pool!");
+    descriptorPool_ = device_->create(info, "failed to create descriptor pool!");
 }
 
 void GlkDescriptor::allocateMainSet() {
     VkDescriptorSetAllocateInfo info{};
     info.sType = VK_STRUCTURE_TYPE_DESCRIPTOR_SET_ALLOCATE_INFO;
-    info.descriptorPool = descriptorPool_;
+    info.descriptorPool = descriptorPool_.get();
     info.descriptorSetCount = 1;
-    info.pSetLayouts = &setLayout_;
-    vkCheck(vkAllocateDescriptorSets(device_->logicalDevice(), &info, &descriptorSet_),
-            "failed to allocate descriptor set!");
+    info.pSetLayouts = setLayout_.address();
+    vkCheckCreation([&] { return vkAllocateDescriptorSets(device_->logicalDevice(), &info, &descriptorSet_); },
+                    "failed to allocate descriptor set!");
 }
 
 void GlkDescriptor::bindTextures(const std::vector<VkDescriptorImageInfo>& textures) {
     if (textures.size() > textureCapacity) {
-        std::cerr << "too many textures: " << textures.size() << " given, only the first "
-                  << textureCapacity << " are bound" << std::endl;
+        std::cerr << "too many textures: " << textures.size() << " given, only the first " << textureCapacity
+                  << " are bound" << std::endl;
     }
     const auto textureCount = static_cast<uint32_t>(std::min<size_t>(textures.size(), textureCapacity));
 
@@ -148,15 +138,15 @@ void GlkDescriptor::writeOcclusionImage(const VkDescriptorImageInfo& occlusion) 
 
 void GlkDescriptor::allocateComputeSets(const std::vector<VkBuffer>& uniformBuffers, VkDeviceSize uniformRange,
                                         const std::vector<VkBuffer>& storageBuffers, VkDeviceSize storageRange) {
-    const std::array<VkDescriptorSetLayout, 2> layouts{computeSetLayout_, computeSetLayout_};
+    const std::array<VkDescriptorSetLayout, 2> layouts{computeSetLayout_.get(), computeSetLayout_.get()};
     computeSets_.resize(layouts.size());
     VkDescriptorSetAllocateInfo info{};
     info.sType = VK_STRUCTURE_TYPE_DESCRIPTOR_SET_ALLOCATE_INFO;
-    info.descriptorPool = descriptorPool_;
+    info.descriptorPool = descriptorPool_.get();
     info.descriptorSetCount = static_cast<uint32_t>(layouts.size());
     info.pSetLayouts = layouts.data();
-    vkCheck(vkAllocateDescriptorSets(device_->logicalDevice(), &info, computeSets_.data()),
-            "failed to allocate compute descriptor sets!");
+    vkCheckCreation([&] { return vkAllocateDescriptorSets(device_->logicalDevice(), &info, computeSets_.data()); },
+                    "failed to allocate compute descriptor sets!");
 
     // Each slot reads what the other slot wrote last frame and writes its own buffer, which
     // that frame's particle draw then uses as vertex buffer.
@@ -181,13 +171,11 @@ void GlkDescriptor::writeComputeSet(VkDescriptorSet set, VkBuffer uniformBuffer,
     for (size_t i = 0; i < writes.size(); ++i) {
         writes[i].pBufferInfo = &buffers[i];
     }
-    vkUpdateDescriptorSets(device_->logicalDevice(), static_cast<uint32_t>(writes.size()), writes.data(), 0,
-                           nullptr);
+    vkUpdateDescriptorSets(device_->logicalDevice(), static_cast<uint32_t>(writes.size()), writes.data(), 0, nullptr);
 }
 
-void GlkDescriptor::recordComputeDispatch(VkCommandBuffer commandBuffer, VkPipelineLayout layout,
-                                          VkPipeline pipeline, uint64_t particleCount, uint64_t frameIndex,
-                                          DispatchObserver* observer) {
+void GlkDescriptor::recordComputeDispatch(VkCommandBuffer commandBuffer, VkPipelineLayout layout, VkPipeline pipeline,
+                                          uint64_t particleCount, uint64_t frameIndex, DispatchObserver* observer) {
     VkCommandBufferBeginInfo beginInfo{};
     beginInfo.sType = VK_STRUCTURE_TYPE_COMMAND_BUFFER_BEGIN_INFO;
     vkCheck(vkBeginCommandBuffer(commandBuffer, &beginInfo), "failed to begin recording compute command buffer!");
@@ -204,8 +192,8 @@ void GlkDescriptor::recordComputeDispatch(VkCommandBuffer commandBuffer, VkPipel
     vkCmdPipelineBarrier(commandBuffer, VK_PIPELINE_STAGE_COMPUTE_SHADER_BIT, VK_PIPELINE_STAGE_COMPUTE_SHADER_BIT, 0,
                          1, &afterPreviousStep, 0, nullptr, 0, nullptr);
     vkCmdBindPipeline(commandBuffer, VK_PIPELINE_BIND_POINT_COMPUTE, pipeline);
-    vkCmdBindDescriptorSets(commandBuffer, VK_PIPELINE_BIND_POINT_COMPUTE, layout, 0, 1,
-                            &computeSets_[frameIndex], 0, nullptr);
+    vkCmdBindDescriptorSets(commandBuffer, VK_PIPELINE_BIND_POINT_COMPUTE, layout, 0, 1, &computeSets_[frameIndex], 0,
+                            nullptr);
     vkCmdDispatch(commandBuffer, workgroupCount(particleCount), 1, 1);
     if (observer != nullptr) {
         observer->dispatchEnds(commandBuffer);

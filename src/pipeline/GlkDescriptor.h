@@ -27,7 +27,6 @@ public:
     static constexpr uint32_t WORKGROUP_SIZE = 256;
 
     explicit GlkDescriptor(GlkDevice& device);
-    ~GlkDescriptor();
 
     GlkDescriptor(const GlkDescriptor&) = delete;
     GlkDescriptor& operator=(const GlkDescriptor&) = delete;
@@ -48,9 +47,9 @@ public:
         return static_cast<uint32_t>(particleCount / WORKGROUP_SIZE);
     }
 
-    VkDescriptorSetLayout setLayout() const { return setLayout_; }
-    VkDescriptorSetLayout computeSetLayout() const { return computeSetLayout_; }
-    VkDescriptorPool descriptorPool() const { return descriptorPool_; }
+    VkDescriptorSetLayout setLayout() const { return setLayout_.get(); }
+    VkDescriptorSetLayout computeSetLayout() const { return computeSetLayout_.get(); }
+    VkDescriptorPool descriptorPool() const { return descriptorPool_.get(); }
     VkDescriptorSet descriptorSet() const { return descriptorSet_; }
     const std::vector<VkDescriptorSet>& computeSets() const { return computeSets_; }
 
@@ -59,13 +58,14 @@ private:
     void createComputeSetLayout();
     void createPool();
     void allocateMainSet();
-    void writeComputeSet(VkDescriptorSet set, VkBuffer uniformBuffer, VkDeviceSize uniformRange,
-                         VkBuffer inputBuffer, VkBuffer outputBuffer, VkDeviceSize storageRange);
+    void writeComputeSet(VkDescriptorSet set, VkBuffer uniformBuffer, VkDeviceSize uniformRange, VkBuffer inputBuffer,
+                         VkBuffer outputBuffer, VkDeviceSize storageRange);
 
     GlkDevice* device_;
-    VkDescriptorSetLayout setLayout_ = VK_NULL_HANDLE;
-    VkDescriptorSetLayout computeSetLayout_ = VK_NULL_HANDLE;
-    VkDescriptorPool descriptorPool_ = VK_NULL_HANDLE;
+    // Destroyed in reverse: the pool (with every set from it), the main layout, the compute layout.
+    Owned<VkDescriptorSetLayout> computeSetLayout_;
+    Owned<VkDescriptorSetLayout> setLayout_;
+    Owned<VkDescriptorPool> descriptorPool_;
     VkDescriptorSet descriptorSet_ = VK_NULL_HANDLE;
     std::vector<VkDescriptorSet> computeSets_;
 };

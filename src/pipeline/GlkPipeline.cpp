@@ -4,7 +4,6 @@
 #include <stdexcept>
 
 #include "assets/Vertex.h"
-#include "gpu/VkCheck.h"
 #include "render/Particle.h"
 
 namespace glk {
@@ -12,49 +11,25 @@ namespace glk {
 GlkPipeline::GlkPipeline(GlkDevice& device, const std::string& vertPath, const std::string& fragPath,
                          PipelineConfigInfo& config)
     : device_{device} {
-    try {
-        buildGraphicsPipeline(vertPath, fragPath, config, Vertex::bindingDescriptions(),
-                              Vertex::attributeDescriptions());
-    } catch (...) {
-        destroyHandles();
-        throw;
-    }
+    buildGraphicsPipeline(vertPath, fragPath, config, Vertex::bindingDescriptions(), Vertex::attributeDescriptions());
 }
 
 GlkPipeline::GlkPipeline(GlkDevice& device, const std::string& vertPath, const std::string& fragPath,
                          const std::string& compPath, PipelineConfigInfo& config,
                          const std::vector<VkDescriptorSetLayout>& computeSetLayouts)
     : device_{device} {
-    try {
-        buildGraphicsPipeline(vertPath, fragPath, config, Particle::bindingDescriptions(),
-                              Particle::attributeDescriptions());
-        buildComputePipeline(compPath, computeSetLayouts);
-    } catch (...) {
-        destroyHandles();
-        throw;
-    }
-    storageBuffers_.assign(2, VK_NULL_HANDLE);
-    storageMemory_.assign(2, VK_NULL_HANDLE);
+    buildGraphicsPipeline(vertPath, fragPath, config, Particle::bindingDescriptions(),
+                          Particle::attributeDescriptions());
+    buildComputePipeline(compPath, computeSetLayouts);
+    storageHandles_.assign(2, VK_NULL_HANDLE);
 }
 
-GlkPipeline::~GlkPipeline() { destroyHandles(); }
-
-// Also run when construction fails part-way, so a caller that survives the error (tests do)
-// leaves nothing behind; every handle not yet made is null, which Vulkan ignores.
-void GlkPipeline::destroyHandles() {
-    const VkDevice device = device_.logicalDevice();
-    vkDestroyShaderModule(device, vertexModule_, nullptr);
-    vkDestroyShaderModule(device, fragmentModule_, nullptr);
-    vkDestroyShaderModule(device, computeModule_, nullptr);
-    vkDestroyPipeline(device, graphicsPipeline_, nullptr);
-    vkDestroyPipeline(device, computePipeline_, nullptr);
-    vkDestroyPipelineLayout(device, computeLayout_, nullptr);
-    for (size_t i = 0; i < storageBuffers_.size(); ++i) {
-        vkDestroyBuffer(device, storageBuffers_[i], nullptr);
-        vkFreeMemory(device, storageMemory_[i], nullptr);
+void GlkPipeline::adoptStorageBuffers(std::vector<GpuBuffer> buffers) {
+    storageBuffers_ = std::move(buffers);
+    storageHandles_.clear();
+    for (const GpuBuffer& buffer : storageBuffers_) {
+        storageHandles_.push_back(buffer.buffer());
     }
-    storageBuffers_.clear();
-    storageMemory_.clear();
 }
 
 std::vector<char> GlkPipeline::readBinaryFile(const std::string& path) {
@@ -106,8 +81,8 @@ void GlkPipeline::fillDefaultConfig(PipelineConfigInfo& config, bool pointTopolo
     multisample.alphaToOneEnable = VK_FALSE;
 
     auto& attachment = config.blendAttachment;
-    attachment.colorWriteMask = VK_COLOR_COMPONENT_R_BIT | VK_COLOR_COMPONENT_G_BIT |
-                                VK_COLOR_COMPONENT_B_BIT | VK_COLOR_COMPONENT_A_BIT;
+    attachment.colorWriteMask =
+        VK_COLOR_COMPONENT_R_BIT | VK_COLOR_COMPONENT_G_BIT | VK_COLOR_COMPONENT_B_BIT | VK_COLOR_COMPONENT_A_BIT;
     attachment.blendEnable = VK_FALSE;
     attachment.srcColorBlendFactor = VK_BLEND_FACTOR_ONE;
     attachment.dstColorBlendFactor = VK_BLEND_FACTOR_ZERO;
@@ -149,8 +124,7 @@ void GlkPipeline::fillDefaultConfig(PipelineConfigInfo& config, bool pointTopolo
 VkPipelineVertexInputStateCreateInfo GlkPipeline::vertexInputFor(
     const PipelineConfigInfo& config, const std::vector<VkVertexInputBindingDescription>& defaultBindings,
     const std::vector<VkVertexInputAttributeDescription>& defaultAttributes) {
-    const bool useDefaults =
-        !config.noVertexInput && config.vertexBindings.empty() && config.vertexAttributes.empty();
+    const bool useDefaults = !config.noVertexInput && config.vertexBindings.empty() && config.vertexAttributes.empty();
     const auto& bindings = useDefaults ? defaultBindings : config.vertexBindings;
     const auto& attributes = useDefaults ? defaultAttributes : config.vertexAttributes;
     VkPipelineVertexInputStateCreateInfo info{};
@@ -163,19 +137,16 @@ VkPipelineVertexInputStateCreateInfo GlkPipeline::vertexInputFor(
 }
 
 void GlkPipeline::bind(VkCommandBuffer commandBuffer) const {
-    vkCmdBindPipeline(commandBuffer, VK_PIPELINE_BIND_POINT_GRAPHICS, graphicsPipeline_);
+    vkCmdBindPipeline(commandBuffer, VK_PIPELINE_BIND_POINT_GRAPHICS, graphicsPipeline_.get());
 }
 
-VkShaderModule GlkPipeline::createShaderModule(const std::vector<char>& code) const {
+Owned<VkShaderModule> GlkPipeline::createShaderModule(const std::vector<char>& code) const {
     VkShaderModuleCreateInfo info{};
     info.sType = VK_STRUCTURE_TYPE_SHADER_MODULE_CREATE_INFO;
     info.codeSize = code.size();
     // std::vector's allocator hands out storage aligned for any fundamental type.
     info.pCode = reinterpret_cast<const uint32_t*>(code.data());
-    VkShaderModule module = VK_NULL_HANDLE;
-    vkCheck(vkCreateShaderModule(device_.logicalDevice(), &info, nullptr, &module),
-            "failed to create shader module!");
-    return module;
+    return device_.create(info, "failed to create shader module!");
 }
 
 namespace {
@@ -191,21 +162,20 @@ VkPipelineShaderStageCreateInfo shaderStage(VkShaderStageFlagBits stage, VkShade
 
 }  // namespace
 
-void GlkPipeline::buildGraphicsPipeline(
-    const std::string& vertPath, const std::string& fragPath, PipelineConfigInfo& config,
-    const std::vector<VkVertexInputBindingDescription>& defaultBindings,
-    const std::vector<VkVertexInputAttributeDescription>& defaultAttributes) {
+void GlkPipeline::buildGraphicsPipeline(const std::string& vertPath, const std::string& fragPath,
+                                        PipelineConfigInfo& config,
+                                        const std::vector<VkVertexInputBindingDescription>& defaultBindings,
+                                        const std::vector<VkVertexInputAttributeDescription>& defaultAttributes) {
     const std::vector<char> vertCode = readBinaryFile(vertPath);
     const std::vector<char> fragCode = readBinaryFile(fragPath);
     vertexModule_ = createShaderModule(vertCode);
     fragmentModule_ = createShaderModule(fragCode);
 
     const VkPipelineShaderStageCreateInfo stages[2] = {
-        shaderStage(VK_SHADER_STAGE_VERTEX_BIT, vertexModule_),
-        shaderStage(VK_SHADER_STAGE_FRAGMENT_BIT, fragmentModule_),
+        shaderStage(VK_SHADER_STAGE_VERTEX_BIT, vertexModule_.get()),
+        shaderStage(VK_SHADER_STAGE_FRAGMENT_BIT, fragmentModule_.get()),
     };
-    const VkPipelineVertexInputStateCreateInfo vertexInput =
-        vertexInputFor(config, defaultBindings, defaultAttributes);
+    const VkPipelineVertexInputStateCreateInfo vertexInput = vertexInputFor(config, defaultBindings, defaultAttributes);
 
     VkGraphicsPipelineCreateInfo info{};
     info.sType = VK_STRUCTURE_TYPE_GRAPHICS_PIPELINE_CREATE_INFO;
@@ -225,9 +195,7 @@ void GlkPipeline::buildGraphicsPipeline(
     info.subpass = config.subpass;
     info.basePipelineHandle = VK_NULL_HANDLE;
     info.basePipelineIndex = -1;
-    vkCheck(vkCreateGraphicsPipelines(device_.logicalDevice(), VK_NULL_HANDLE, 1, &info, nullptr,
-                                      &graphicsPipeline_),
-            "failed to create graphics pipeline!");
+    graphicsPipeline_ = device_.create(info, "failed to create graphics pipeline!");
 }
 
 void GlkPipeline::buildComputePipeline(const std::string& compPath,
@@ -239,18 +207,15 @@ void GlkPipeline::buildComputePipeline(const std::string& compPath,
     layoutInfo.sType = VK_STRUCTURE_TYPE_PIPELINE_LAYOUT_CREATE_INFO;
     layoutInfo.setLayoutCount = setLayouts.empty() ? 0 : 1;
     layoutInfo.pSetLayouts = setLayouts.data();
-    vkCheck(vkCreatePipelineLayout(device_.logicalDevice(), &layoutInfo, nullptr, &computeLayout_),
-            "failed to create compute pipeline layout!");
+    computeLayout_ = device_.create(layoutInfo, "failed to create compute pipeline layout!");
 
     VkComputePipelineCreateInfo info{};
     info.sType = VK_STRUCTURE_TYPE_COMPUTE_PIPELINE_CREATE_INFO;
-    info.stage = shaderStage(VK_SHADER_STAGE_COMPUTE_BIT, computeModule_);
-    info.layout = computeLayout_;
+    info.stage = shaderStage(VK_SHADER_STAGE_COMPUTE_BIT, computeModule_.get());
+    info.layout = computeLayout_.get();
     info.basePipelineHandle = VK_NULL_HANDLE;
     info.basePipelineIndex = 0;
-    vkCheck(vkCreateComputePipelines(device_.logicalDevice(), VK_NULL_HANDLE, 1, &info, nullptr,
-                                     &computePipeline_),
-            "failed to create compute pipeline!");
+    computePipeline_ = device_.create(info, "failed to create compute pipeline!");
 }
 
 }  // namespace glk

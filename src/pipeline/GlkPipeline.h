@@ -23,7 +23,6 @@ public:
     GlkPipeline(GlkDevice& device, const std::string& vertPath, const std::string& fragPath,
                 const std::string& compPath, PipelineConfigInfo& config,
                 const std::vector<VkDescriptorSetLayout>& computeSetLayouts);
-    ~GlkPipeline();
 
     GlkPipeline(const GlkPipeline&) = delete;
     GlkPipeline& operator=(const GlkPipeline&) = delete;
@@ -35,41 +34,38 @@ public:
     // then the given defaults (none at all with noVertexInput). The result points into
     // whichever lists were chosen.
     static VkPipelineVertexInputStateCreateInfo vertexInputFor(
-        const PipelineConfigInfo& config,
-        const std::vector<VkVertexInputBindingDescription>& defaultBindings,
+        const PipelineConfigInfo& config, const std::vector<VkVertexInputBindingDescription>& defaultBindings,
         const std::vector<VkVertexInputAttributeDescription>& defaultAttributes);
 
     void bind(VkCommandBuffer commandBuffer) const;
 
-    VkPipeline graphicsPipeline() const { return graphicsPipeline_; }
-    VkPipeline computePipeline() const { return computePipeline_; }
-    VkPipelineLayout computeLayout() const { return computeLayout_; }
-    // Writable: the particle system creates its buffers directly into these two slots, and the
-    // pipeline destroys whatever they hold.
-    std::vector<VkBuffer>& storageBuffers() { return storageBuffers_; }
-    std::vector<VkDeviceMemory>& storageMemory() { return storageMemory_; }
-    const std::vector<VkBuffer>& storageBuffers() const { return storageBuffers_; }
-    const std::vector<VkDeviceMemory>& storageMemory() const { return storageMemory_; }
+    VkPipeline graphicsPipeline() const { return graphicsPipeline_.get(); }
+    VkPipeline computePipeline() const { return computePipeline_.get(); }
+    VkPipelineLayout computeLayout() const { return computeLayout_.get(); }
+    // The particle buffers of the two frame slots, handed over by the particle system; they
+    // live as long as the pipeline that simulates and draws them.
+    void adoptStorageBuffers(std::vector<GpuBuffer> buffers);
+    // Their handles, null until adopted; the frame path reads them without copying.
+    const std::vector<VkBuffer>& storageBuffers() const { return storageHandles_; }
 
 private:
-    void buildGraphicsPipeline(const std::string& vertPath, const std::string& fragPath,
-                               PipelineConfigInfo& config,
+    void buildGraphicsPipeline(const std::string& vertPath, const std::string& fragPath, PipelineConfigInfo& config,
                                const std::vector<VkVertexInputBindingDescription>& defaultBindings,
                                const std::vector<VkVertexInputAttributeDescription>& defaultAttributes);
-    void buildComputePipeline(const std::string& compPath,
-                              const std::vector<VkDescriptorSetLayout>& setLayouts);
-    VkShaderModule createShaderModule(const std::vector<char>& code) const;
-    void destroyHandles();
+    void buildComputePipeline(const std::string& compPath, const std::vector<VkDescriptorSetLayout>& setLayouts);
+    Owned<VkShaderModule> createShaderModule(const std::vector<char>& code) const;
 
     GlkDevice& device_;
-    VkPipeline graphicsPipeline_ = VK_NULL_HANDLE;
-    VkPipeline computePipeline_ = VK_NULL_HANDLE;
-    VkPipelineLayout computeLayout_ = VK_NULL_HANDLE;
-    VkShaderModule vertexModule_ = VK_NULL_HANDLE;
-    VkShaderModule fragmentModule_ = VK_NULL_HANDLE;
-    VkShaderModule computeModule_ = VK_NULL_HANDLE;
-    std::vector<VkBuffer> storageBuffers_;
-    std::vector<VkDeviceMemory> storageMemory_;
+    std::vector<VkBuffer> storageHandles_;
+    // Destroyed in reverse: shader modules, graphics pipeline, compute pipeline and its layout,
+    // then the particle buffers.
+    std::vector<GpuBuffer> storageBuffers_;
+    Owned<VkPipelineLayout> computeLayout_;
+    Owned<VkPipeline> computePipeline_;
+    Owned<VkPipeline> graphicsPipeline_;
+    Owned<VkShaderModule> computeModule_;
+    Owned<VkShaderModule> fragmentModule_;
+    Owned<VkShaderModule> vertexModule_;
 };
 
 }  // namespace glk

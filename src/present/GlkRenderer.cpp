@@ -31,8 +31,8 @@ void GlkRenderer::allocateFrameCommandBuffers() {
     info.commandPool = device_.commandPool();
     info.level = VK_COMMAND_BUFFER_LEVEL_PRIMARY;
     info.commandBufferCount = static_cast<uint32_t>(commandBuffers_.size());
-    vkCheck(vkAllocateCommandBuffers(device_.logicalDevice(), &info, commandBuffers_.data()),
-            "failed to allocate command buffers!");
+    vkCheckCreation([&] { return vkAllocateCommandBuffers(device_.logicalDevice(), &info, commandBuffers_.data()); },
+                    "failed to allocate command buffers!");
 }
 
 void GlkRenderer::rebuildSwapChain() {

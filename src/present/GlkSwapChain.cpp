@@ -29,36 +29,6 @@ GlkSwapChain::GlkSwapChain(GlkDevice& device, VkExtent2D windowExtent, std::shar
     previous_.reset();
 }
 
-GlkSwapChain::~GlkSwapChain() {
-    const VkDevice device = device_.logicalDevice();
-    for (VkImageView view : imageViews_) {
-        vkDestroyImageView(device, view, nullptr);
-    }
-    imageViews_.clear();
-    if (swapchain_ != VK_NULL_HANDLE) {
-        vkDestroySwapchainKHR(device, swapchain_, nullptr);
-        swapchain_ = VK_NULL_HANDLE;
-    }
-    for (size_t i = 0; i < depthImages_.size(); ++i) {
-        vkDestroyImageView(device, depthImageViews_[i], nullptr);
-        vkDestroyImage(device, depthImages_[i], nullptr);
-        vkFreeMemory(device, depthImageMemories_[i], nullptr);
-    }
-    for (VkFramebuffer framebuffer : framebuffers_) {
-        vkDestroyFramebuffer(device, framebuffer, nullptr);
-    }
-    vkDestroyRenderPass(device, renderPass_, nullptr);
-    for (uint64_t slot = 0; slot < FRAMES_IN_FLIGHT; ++slot) {
-        vkDestroySemaphore(device, computeFinished_[slot], nullptr);
-        vkDestroySemaphore(device, imageAvailable_[slot], nullptr);
-        vkDestroyFence(device, inFlight_[slot], nullptr);
-        vkDestroyFence(device, computeInFlight_[slot], nullptr);
-    }
-    for (VkSemaphore semaphore : renderFinished_) {
-        vkDestroySemaphore(device, semaphore, nullptr);
-    }
-}
-
 // ---------------------------------------------------------------- choices
 
 VkSurfaceFormatKHR GlkSwapChain::chooseSurfaceFormat(const std::vector<VkSurfaceFormatKHR>& formats) {
@@ -154,13 +124,13 @@ void GlkSwapChain::buildSwapchain() {
     info.compositeAlpha = VK_COMPOSITE_ALPHA_OPAQUE_BIT_KHR;
     info.presentMode = presentMode;
     info.clipped = VK_TRUE;
-    info.oldSwapchain = previous_ ? previous_->swapchain_ : VK_NULL_HANDLE;
-    vkCheck(vkCreateSwapchainKHR(device_.logicalDevice(), &info, nullptr, &swapchain_), "failed to create swap chain!");
+    info.oldSwapchain = previous_ ? previous_->swapchain_.get() : VK_NULL_HANDLE;
+    swapchain_ = device_.create(info, "failed to create swap chain!");
 
     uint32_t count = 0;
-    vkGetSwapchainImagesKHR(device_.logicalDevice(), swapchain_, &count, nullptr);
+    vkGetSwapchainImagesKHR(device_.logicalDevice(), swapchain_.get(), &count, nullptr);
     images_.resize(count);
-    vkGetSwapchainImagesKHR(device_.logicalDevice(), swapchain_, &count, images_.data());
+    vkGetSwapchainImagesKHR(device_.logicalDevice(), swapchain_.get(), &count, images_.data());
 
     imageFormat_ = surfaceFormat.format;
     extent_ = extent;
@@ -219,51 +189,41 @@ void GlkSwapChain::buildRenderPass() {
     info.pSubpasses = &subpass;
     info.dependencyCount = 1;
     info.pDependencies = &dependency;
-    vkCheck(vkCreateRenderPass(device_.logicalDevice(), &info, nullptr, &renderPass_), "failed to create render pass!");
+    renderPass_ = device_.create(info, "failed to create render pass!");
 }
 
 void GlkSwapChain::buildDepthResources() {
     depthFormat_ = pickDepthFormat();
-    depthImages_.resize(imageCount());
-    depthImageMemories_.resize(imageCount());
-    depthImageViews_.resize(imageCount());
-
+    depthTargets_.reserve(imageCount());
     const VkImageCreateInfo info =
         GlkDevice::imageInfo2D(depthFormat_, extent_, VK_IMAGE_USAGE_DEPTH_STENCIL_ATTACHMENT_BIT);
-    for (size_t i = 0; i < depthImages_.size(); ++i) {
-        device_.makeImage(info, VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT, depthImages_[i], depthImageMemories_[i]);
+    for (uint32_t i = 0; i < imageCount(); ++i) {
+        DepthTarget& target = depthTargets_.emplace_back();
+        target.image = device_.makeImage(info, VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT);
         // Only the depth aspect: the pass never touches stencil, even where the format has it.
-        depthImageViews_[i] =
-            device_.makeImageView(depthImages_[i], depthFormat_, VK_IMAGE_ASPECT_DEPTH_BIT, VIEW_FAILURE);
+        target.view =
+            device_.makeImageView(target.image.image(), depthFormat_, VK_IMAGE_ASPECT_DEPTH_BIT, VIEW_FAILURE);
     }
 }
 
 void GlkSwapChain::buildFramebuffers() {
-    framebuffers_.resize(imageCount());
-    for (size_t i = 0; i < framebuffers_.size(); ++i) {
-        const std::array<VkImageView, 2> attachments{imageViews_[i], depthImageViews_[i]};
+    framebuffers_.reserve(imageCount());
+    for (uint32_t i = 0; i < imageCount(); ++i) {
+        const std::array<VkImageView, 2> attachments{imageViews_[i].get(), depthTargets_[i].view.get()};
         VkFramebufferCreateInfo info{};
         info.sType = VK_STRUCTURE_TYPE_FRAMEBUFFER_CREATE_INFO;
-        info.renderPass = renderPass_;
+        info.renderPass = renderPass_.get();
         info.attachmentCount = static_cast<uint32_t>(attachments.size());
         info.pAttachments = attachments.data();
         info.width = extent_.width;
         info.height = extent_.height;
         info.layers = 1;
-        vkCheck(vkCreateFramebuffer(device_.logicalDevice(), &info, nullptr, &framebuffers_[i]),
-                "failed to create framebuffer!");
+        framebuffers_.push_back(device_.create(info, "failed to create framebuffer!"));
     }
 }
 
 void GlkSwapChain::buildSyncObjects() {
-    imageAvailable_.resize(FRAMES_IN_FLIGHT);
-    renderFinished_.resize(imageCount());
-    inFlight_.resize(FRAMES_IN_FLIGHT);
     imageFences_.assign(imageCount(), VK_NULL_HANDLE);
-    computeFinished_.resize(FRAMES_IN_FLIGHT);
-    computeInFlight_.resize(FRAMES_IN_FLIGHT);
-
-    const VkDevice device = device_.logicalDevice();
     VkSemaphoreCreateInfo semaphoreInfo{};
     semaphoreInfo.sType = VK_STRUCTURE_TYPE_SEMAPHORE_CREATE_INFO;
     semaphoreInfo.flags = 0;
@@ -272,35 +232,45 @@ void GlkSwapChain::buildSyncObjects() {
     fenceInfo.sType = VK_STRUCTURE_TYPE_FENCE_CREATE_INFO;
     fenceInfo.flags = VK_FENCE_CREATE_SIGNALED_BIT;
 
-    for (VkSemaphore& semaphore : renderFinished_) {
-        vkCheck(vkCreateSemaphore(device, &semaphoreInfo, nullptr, &semaphore), SYNC_FAILURE);
+    renderFinished_.reserve(imageCount());
+    for (uint32_t i = 0; i < imageCount(); ++i) {
+        renderFinished_.push_back(device_.create(semaphoreInfo, SYNC_FAILURE));
     }
+    frames_.reserve(FRAMES_IN_FLIGHT);
     for (uint64_t slot = 0; slot < FRAMES_IN_FLIGHT; ++slot) {
-        vkCheck(vkCreateSemaphore(device, &semaphoreInfo, nullptr, &imageAvailable_[slot]), SYNC_FAILURE);
-        vkCheck(vkCreateSemaphore(device, &semaphoreInfo, nullptr, &computeFinished_[slot]), SYNC_FAILURE);
-        vkCheck(vkCreateFence(device, &fenceInfo, nullptr, &inFlight_[slot]), SYNC_FAILURE);
-        vkCheck(vkCreateFence(device, &fenceInfo, nullptr, &computeInFlight_[slot]), SYNC_FAILURE);
+        FrameSync& frame = frames_.emplace_back();
+        frame.imageAvailable = device_.create(semaphoreInfo, SYNC_FAILURE);
+        frame.computeFinished = device_.create(semaphoreInfo, SYNC_FAILURE);
+        frame.inFlight = device_.create(fenceInfo, SYNC_FAILURE);
+        frame.computeInFlight = device_.create(fenceInfo, SYNC_FAILURE);
     }
 }
 
 // ---------------------------------------------------------------- frame operations
 
+void GlkSwapChain::waitForFence(VkFence fence) const {
+    vkCheck(vkWaitForFences(device_.logicalDevice(), 1, &fence, VK_TRUE, NO_TIMEOUT),
+            "failed to wait for a frame fence!");
+}
+
 VkResult GlkSwapChain::acquireImage(uint32_t* imageIndex) {
-    vkWaitForFences(device_.logicalDevice(), 1, &inFlight_[currentFrame_], VK_TRUE, NO_TIMEOUT);
-    return vkAcquireNextImageKHR(device_.logicalDevice(), swapchain_, NO_TIMEOUT, imageAvailable_[currentFrame_],
+    const FrameSync& frame = frames_[currentFrame_];
+    waitForFence(frame.inFlight.get());
+    return vkAcquireNextImageKHR(device_.logicalDevice(), swapchain_.get(), NO_TIMEOUT, frame.imageAvailable.get(),
                                  VK_NULL_HANDLE, imageIndex);
 }
 
 VkResult GlkSwapChain::submitFrame(const VkCommandBuffer* commandBuffer, const uint32_t* imageIndex,
                                    bool computeSubmitted) {
     const VkDevice device = device_.logicalDevice();
+    const FrameSync& frame = frames_[currentFrame_];
     if (imageFences_[*imageIndex] != VK_NULL_HANDLE) {
-        vkWaitForFences(device, 1, &imageFences_[*imageIndex], VK_TRUE, NO_TIMEOUT);
+        waitForFence(imageFences_[*imageIndex]);
     }
-    imageFences_[*imageIndex] = inFlight_[currentFrame_];
+    imageFences_[*imageIndex] = frame.inFlight.get();
 
     // Particles are read as vertex buffers, so only vertex input waits for the simulation.
-    const std::array<VkSemaphore, 2> waitSemaphores{computeFinished_[currentFrame_], imageAvailable_[currentFrame_]};
+    const std::array<VkSemaphore, 2> waitSemaphores{frame.computeFinished.get(), frame.imageAvailable.get()};
     const std::array<VkPipelineStageFlags, 2> waitStages{VK_PIPELINE_STAGE_VERTEX_INPUT_BIT,
                                                          VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT};
     const size_t firstWait = computeSubmitted ? 0 : 1;
@@ -313,18 +283,18 @@ VkResult GlkSwapChain::submitFrame(const VkCommandBuffer* commandBuffer, const u
     submitInfo.commandBufferCount = 1;
     submitInfo.pCommandBuffers = commandBuffer;
     submitInfo.signalSemaphoreCount = 1;
-    submitInfo.pSignalSemaphores = &renderFinished_[*imageIndex];
+    submitInfo.pSignalSemaphores = renderFinished_[*imageIndex].address();
 
-    vkResetFences(device, 1, &inFlight_[currentFrame_]);
-    vkCheck(vkQueueSubmit(device_.graphicsQueue(), 1, &submitInfo, inFlight_[currentFrame_]),
+    vkResetFences(device, 1, frame.inFlight.address());
+    vkCheck(vkQueueSubmit(device_.graphicsQueue(), 1, &submitInfo, frame.inFlight.get()),
             "failed to submit draw command buffer!");
 
     VkPresentInfoKHR presentInfo{};
     presentInfo.sType = VK_STRUCTURE_TYPE_PRESENT_INFO_KHR;
     presentInfo.waitSemaphoreCount = 1;
-    presentInfo.pWaitSemaphores = &renderFinished_[*imageIndex];
+    presentInfo.pWaitSemaphores = renderFinished_[*imageIndex].address();
     presentInfo.swapchainCount = 1;
-    presentInfo.pSwapchains = &swapchain_;
+    presentInfo.pSwapchains = swapchain_.address();
     presentInfo.pImageIndices = imageIndex;
     presentInfo.pResults = nullptr;
     const VkResult result = vkQueuePresentKHR(device_.presentQueue(), &presentInfo);
@@ -338,10 +308,11 @@ void GlkSwapChain::submitCompute(const std::vector<VkCommandBuffer>& commandBuff
                                  const ParticleComputeParams* params) {
     const VkDevice device = device_.logicalDevice();
     const uint64_t slot = currentFrame_;
-    vkWaitForFences(device, 1, &computeInFlight_[slot], VK_TRUE, NO_TIMEOUT);
+    const FrameSync& frame = frames_[slot];
+    waitForFence(frame.computeInFlight.get());
     // Host-coherent memory: the submission below makes the write visible without a flush.
     std::memcpy(mapped[slot], params, sizeof(ParticleComputeParams));
-    vkResetFences(device, 1, &computeInFlight_[slot]);
+    vkResetFences(device, 1, frame.computeInFlight.address());
     vkResetCommandBuffer(commandBuffers[slot], 0);
     recorder(commandBuffers[slot], layout, pipeline, count, slot);
 
@@ -351,8 +322,8 @@ void GlkSwapChain::submitCompute(const std::vector<VkCommandBuffer>& commandBuff
     submitInfo.commandBufferCount = 1;
     submitInfo.pCommandBuffers = &commandBuffers[slot];
     submitInfo.signalSemaphoreCount = 1;
-    submitInfo.pSignalSemaphores = &computeFinished_[slot];
-    vkCheck(vkQueueSubmit(device_.computeQueue(), 1, &submitInfo, computeInFlight_[slot]),
+    submitInfo.pSignalSemaphores = frame.computeFinished.address();
+    vkCheck(vkQueueSubmit(device_.computeQueue(), 1, &submitInfo, frame.computeInFlight.get()),
             "failed to submit compute command buffer!");
 }
 

@@ -20,9 +20,9 @@ struct ParticleComputeParams;
 class ComputeRecorder {
 public:
     template <typename Callable>
-        requires(!std::is_same_v<std::remove_cv_t<Callable>, ComputeRecorder> &&
-                 std::is_invocable_v<Callable&, VkCommandBuffer, VkPipelineLayout, VkPipeline, uint64_t, uint64_t>)
-    ComputeRecorder(Callable& callable)  // NOLINT: implicit on purpose, like a function reference
+    requires(!std::is_same_v<std::remove_cv_t<Callable>, ComputeRecorder> &&
+             std::is_invocable_v<Callable&, VkCommandBuffer, VkPipelineLayout, VkPipeline, uint64_t, uint64_t>)
+        ComputeRecorder(Callable& callable)  // NOLINT: implicit on purpose, like a function reference
         : context_{const_cast<void*>(static_cast<const void*>(&callable))}, call_{&invoke<Callable>} {}
 
     void operator()(VkCommandBuffer commandBuffer, VkPipelineLayout layout, VkPipeline pipeline, uint64_t count,
@@ -53,13 +53,12 @@ public:
 
     GlkSwapChain(GlkDevice& device, VkExtent2D windowExtent);
     GlkSwapChain(GlkDevice& device, VkExtent2D windowExtent, std::shared_ptr<GlkSwapChain> previous);
-    ~GlkSwapChain();
 
     GlkSwapChain(const GlkSwapChain&) = delete;
     GlkSwapChain& operator=(const GlkSwapChain&) = delete;
 
-    VkRenderPass renderPass() const { return renderPass_; }
-    VkFramebuffer framebuffer(uint32_t imageIndex) const { return framebuffers_[imageIndex]; }
+    VkRenderPass renderPass() const { return renderPass_.get(); }
+    VkFramebuffer framebuffer(uint32_t imageIndex) const { return framebuffers_[imageIndex].get(); }
     VkImage image(uint32_t imageIndex) const { return images_[imageIndex]; }
     VkExtent2D extent() const { return extent_; }
     VkFormat imageFormat() const { return imageFormat_; }
@@ -67,8 +66,8 @@ public:
     uint32_t imageCount() const { return static_cast<uint32_t>(images_.size()); }
     uint64_t currentFrame() const { return currentFrame_; }
     float aspectRatio() const { return static_cast<float>(extent_.width) / static_cast<float>(extent_.height); }
-    VkFence inFlight(uint64_t slot) const { return inFlight_[slot]; }
-    VkFence computeInFlight(uint64_t slot) const { return computeInFlight_[slot]; }
+    VkFence inFlight(uint64_t slot) const { return frames_[slot].inFlight.get(); }
+    VkFence computeInFlight(uint64_t slot) const { return frames_[slot].computeInFlight.get(); }
 
     bool formatsMatch(const GlkSwapChain& other) const {
         return other.depthFormat_ == depthFormat_ && other.imageFormat_ == imageFormat_;
@@ -93,7 +92,22 @@ public:
     static VkImageUsageFlags chooseImageUsage(VkImageUsageFlags supported);
 
 private:
+    // Synchronisation of one frame slot, destroyed in the order compute-finished and
+    // image-available semaphores, frame fence, compute fence.
+    struct FrameSync {
+        Owned<VkFence> computeInFlight;
+        Owned<VkFence> inFlight;
+        Owned<VkSemaphore> imageAvailable;
+        Owned<VkSemaphore> computeFinished;
+    };
+    // One depth buffer per presentable image; its view goes before the image.
+    struct DepthTarget {
+        GpuImage image;
+        Owned<VkImageView> view;
+    };
+
     void build();
+    void waitForFence(VkFence fence) const;
     void buildSwapchain();
     void buildImageViews();
     void buildRenderPass();
@@ -104,23 +118,20 @@ private:
     VkFormat imageFormat_ = VK_FORMAT_UNDEFINED;
     VkFormat depthFormat_ = VK_FORMAT_UNDEFINED;
     VkExtent2D extent_{};
-    std::vector<VkFramebuffer> framebuffers_;
-    VkRenderPass renderPass_ = VK_NULL_HANDLE;
-    std::vector<VkImage> depthImages_;
-    std::vector<VkDeviceMemory> depthImageMemories_;
-    std::vector<VkImageView> depthImageViews_;
-    std::vector<VkImage> images_;
-    std::vector<VkImageView> imageViews_;
     GlkDevice& device_;
     VkExtent2D windowExtent_;
-    VkSwapchainKHR swapchain_ = VK_NULL_HANDLE;
     std::shared_ptr<GlkSwapChain> previous_;
-    std::vector<VkSemaphore> imageAvailable_;
-    std::vector<VkSemaphore> renderFinished_;
-    std::vector<VkSemaphore> computeFinished_;
-    std::vector<VkFence> inFlight_;
-    std::vector<VkFence> computeInFlight_;
+    std::vector<VkImage> images_;
     std::vector<VkFence> imageFences_;
+    // Handles are destroyed in reverse: colour views, swapchain, depth buffers, framebuffers,
+    // render pass, per-slot synchronisation, the per-image render-finished semaphores.
+    std::vector<Owned<VkSemaphore>> renderFinished_;
+    std::vector<FrameSync> frames_;
+    Owned<VkRenderPass> renderPass_;
+    std::vector<Owned<VkFramebuffer>> framebuffers_;
+    std::vector<DepthTarget> depthTargets_;
+    Owned<VkSwapchainKHR> swapchain_;
+    std::vector<Owned<VkImageView>> imageViews_;
     uint64_t currentFrame_ = 0;
 };
 

@@ -56,43 +56,12 @@ VkClearValue colorClear(float value) {
 
 DeferredRenderSystem::DeferredRenderSystem(GlkDevice& device, GBuffer& gbuffer, SsaoResources& ssao)
     : device_{device}, gbuffer_{gbuffer}, ssao_{ssao} {
-    // A missing shader file must not leave live handles behind on the device.
-    try {
-        createSetLayouts();
-        createDescriptorPool();
-        allocateSets();
-        createGeometryPipeline();
-        createSsaoPipeline();
-        createBlurPipeline();
-    } catch (...) {
-        release();
-        throw;
-    }
-}
-
-DeferredRenderSystem::~DeferredRenderSystem() { release(); }
-
-void DeferredRenderSystem::release() {
-    VkDevice device = device_.logicalDevice();
-    for (VkPipelineLayout* layout : {&blurLayout_, &ssaoLayout_, &geometryLayout_}) {
-        if (*layout != VK_NULL_HANDLE) {
-            vkDestroyPipelineLayout(device, *layout, nullptr);
-            *layout = VK_NULL_HANDLE;
-        }
-    }
-    if (descriptorPool_ != VK_NULL_HANDLE) {
-        vkDestroyDescriptorPool(device, descriptorPool_, nullptr);
-        descriptorPool_ = VK_NULL_HANDLE;
-    }
-    for (VkDescriptorSetLayout* layout : {&blurSetLayout_, &ssaoSetLayout_}) {
-        if (*layout != VK_NULL_HANDLE) {
-            vkDestroyDescriptorSetLayout(device, *layout, nullptr);
-            *layout = VK_NULL_HANDLE;
-        }
-    }
-    blurPipeline_.reset();
-    ssaoPipeline_.reset();
-    geometryPipeline_.reset();
+    createSetLayouts();
+    createDescriptorPool();
+    allocateSets();
+    createGeometryPipeline();
+    createSsaoPipeline();
+    createBlurPipeline();
 }
 
 void DeferredRenderSystem::beginGeometryPass(VkCommandBuffer commandBuffer) const {
@@ -111,7 +80,7 @@ void DeferredRenderSystem::renderGeometry(VkCommandBuffer commandBuffer, const s
         }
         const GeometryPushConstants push =
             makeGeometryPushConstants(camera.view, object.transform.modelMatrix(), camera.projection);
-        vkCmdPushConstants(commandBuffer, geometryLayout_, VK_SHADER_STAGE_VERTEX_BIT, 0, sizeof(push), &push);
+        vkCmdPushConstants(commandBuffer, geometryLayout_.get(), VK_SHADER_STAGE_VERTEX_BIT, 0, sizeof(push), &push);
         object.model->bindMeshes(commandBuffer);
         object.model->drawMeshes(commandBuffer);
     }
@@ -125,9 +94,10 @@ void DeferredRenderSystem::beginSsaoPass(VkCommandBuffer commandBuffer) const {
 
 void DeferredRenderSystem::renderSsao(VkCommandBuffer commandBuffer, const GlkCamera& camera) const {
     ssaoPipeline_->bind(commandBuffer);
-    vkCmdBindDescriptorSets(commandBuffer, VK_PIPELINE_BIND_POINT_GRAPHICS, ssaoLayout_, 0, 1, &ssaoSet_, 0, nullptr);
+    vkCmdBindDescriptorSets(commandBuffer, VK_PIPELINE_BIND_POINT_GRAPHICS, ssaoLayout_.get(), 0, 1, &ssaoSet_, 0,
+                            nullptr);
     const SsaoPushConstants push = makeSsaoPushConstants(camera.projection, ssao_.extent());
-    vkCmdPushConstants(commandBuffer, ssaoLayout_, VK_SHADER_STAGE_FRAGMENT_BIT, 0, sizeof(push), &push);
+    vkCmdPushConstants(commandBuffer, ssaoLayout_.get(), VK_SHADER_STAGE_FRAGMENT_BIT, 0, sizeof(push), &push);
     vkCmdDraw(commandBuffer, 3, 1, 0, 0);
 }
 
@@ -139,7 +109,8 @@ void DeferredRenderSystem::beginBlurPass(VkCommandBuffer commandBuffer) const {
 
 void DeferredRenderSystem::renderBlur(VkCommandBuffer commandBuffer) const {
     blurPipeline_->bind(commandBuffer);
-    vkCmdBindDescriptorSets(commandBuffer, VK_PIPELINE_BIND_POINT_GRAPHICS, blurLayout_, 0, 1, &blurSet_, 0, nullptr);
+    vkCmdBindDescriptorSets(commandBuffer, VK_PIPELINE_BIND_POINT_GRAPHICS, blurLayout_.get(), 0, 1, &blurSet_, 0,
+                            nullptr);
     vkCmdDraw(commandBuffer, 3, 1, 0, 0);
 }
 
@@ -155,14 +126,12 @@ void DeferredRenderSystem::createSetLayouts() {
     info.sType = VK_STRUCTURE_TYPE_DESCRIPTOR_SET_LAYOUT_CREATE_INFO;
     info.bindingCount = static_cast<uint32_t>(ssaoBindings.size());
     info.pBindings = ssaoBindings.data();
-    vkCheck(vkCreateDescriptorSetLayout(device_.logicalDevice(), &info, nullptr, &ssaoSetLayout_),
-            "Failed to create SSAO descriptor set layout!");
+    ssaoSetLayout_ = device_.create(info, "Failed to create SSAO descriptor set layout!");
 
     const VkDescriptorSetLayoutBinding blurBinding = fragmentBinding(0, VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER);
     info.bindingCount = 1;
     info.pBindings = &blurBinding;
-    vkCheck(vkCreateDescriptorSetLayout(device_.logicalDevice(), &info, nullptr, &blurSetLayout_),
-            "Failed to create blur descriptor set layout!");
+    blurSetLayout_ = device_.create(info, "Failed to create blur descriptor set layout!");
 }
 
 void DeferredRenderSystem::createDescriptorPool() {
@@ -174,25 +143,24 @@ void DeferredRenderSystem::createDescriptorPool() {
     info.maxSets = 2;
     info.poolSizeCount = static_cast<uint32_t>(sizes.size());
     info.pPoolSizes = sizes.data();
-    vkCheck(vkCreateDescriptorPool(device_.logicalDevice(), &info, nullptr, &descriptorPool_),
-            "Failed to create SSAO descriptor pool!");
+    descriptorPool_ = device_.create(info, "Failed to create SSAO descriptor pool!");
 }
 
 VkDescriptorSet DeferredRenderSystem::allocateSet(VkDescriptorSetLayout layout, const char* failureMessage) const {
     VkDescriptorSetAllocateInfo info{};
     info.sType = VK_STRUCTURE_TYPE_DESCRIPTOR_SET_ALLOCATE_INFO;
-    info.descriptorPool = descriptorPool_;
+    info.descriptorPool = descriptorPool_.get();
     info.descriptorSetCount = 1;
     info.pSetLayouts = &layout;
     VkDescriptorSet set = VK_NULL_HANDLE;
-    vkCheck(vkAllocateDescriptorSets(device_.logicalDevice(), &info, &set), failureMessage);
+    vkCheckCreation([&] { return vkAllocateDescriptorSets(device_.logicalDevice(), &info, &set); }, failureMessage);
     return set;
 }
 
 void DeferredRenderSystem::allocateSets() {
-    ssaoSet_ = allocateSet(ssaoSetLayout_, "Failed to allocate SSAO descriptor set!");
+    ssaoSet_ = allocateSet(ssaoSetLayout_.get(), "Failed to allocate SSAO descriptor set!");
     writeSsaoSet();
-    blurSet_ = allocateSet(blurSetLayout_, "Failed to allocate blur descriptor set!");
+    blurSet_ = allocateSet(blurSetLayout_.get(), "Failed to allocate blur descriptor set!");
     writeBlurSet();
 }
 
@@ -219,18 +187,16 @@ void DeferredRenderSystem::writeBlurSet() const {
     vkUpdateDescriptorSets(device_.logicalDevice(), 1, &write, 0, nullptr);
 }
 
-VkPipelineLayout DeferredRenderSystem::makePipelineLayout(VkDescriptorSetLayout setLayout,
-                                                          const VkPushConstantRange* pushRange,
-                                                          const char* failureMessage) const {
+Owned<VkPipelineLayout> DeferredRenderSystem::makePipelineLayout(VkDescriptorSetLayout setLayout,
+                                                                 const VkPushConstantRange* pushRange,
+                                                                 const char* failureMessage) const {
     VkPipelineLayoutCreateInfo info{};
     info.sType = VK_STRUCTURE_TYPE_PIPELINE_LAYOUT_CREATE_INFO;
     info.setLayoutCount = setLayout != VK_NULL_HANDLE ? 1 : 0;
     info.pSetLayouts = setLayout != VK_NULL_HANDLE ? &setLayout : nullptr;
     info.pushConstantRangeCount = pushRange != nullptr ? 1 : 0;
     info.pPushConstantRanges = pushRange;
-    VkPipelineLayout layout = VK_NULL_HANDLE;
-    vkCheck(vkCreatePipelineLayout(device_.logicalDevice(), &info, nullptr, &layout), failureMessage);
-    return layout;
+    return device_.create(info, failureMessage);
 }
 
 void DeferredRenderSystem::useGeometryVertexInput(PipelineConfigInfo& config) {
@@ -257,31 +223,31 @@ void DeferredRenderSystem::createGeometryPipeline() {
     config.colorBlendState.pAttachments = config.blendAttachments.data();
     useGeometryVertexInput(config);
     config.renderPass = gbuffer_.renderPass();
-    config.pipelineLayout = geometryLayout_;
+    config.pipelineLayout = geometryLayout_.get();
     geometryPipeline_ =
         std::make_unique<GlkPipeline>(device_, "shaders/gbuffer.vert.spv", "shaders/gbuffer.frag.spv", config);
 }
 
 void DeferredRenderSystem::createSsaoPipeline() {
     const VkPushConstantRange range{VK_SHADER_STAGE_FRAGMENT_BIT, 0, sizeof(SsaoPushConstants)};
-    ssaoLayout_ = makePipelineLayout(ssaoSetLayout_, &range, "Failed to create SSAO pipeline layout!");
+    ssaoLayout_ = makePipelineLayout(ssaoSetLayout_.get(), &range, "Failed to create SSAO pipeline layout!");
 
     PipelineConfigInfo config{};
     GlkPipeline::fillDefaultConfig(config, false);
     makeFullScreen(config);
     config.renderPass = ssao_.ssaoRenderPass();
-    config.pipelineLayout = ssaoLayout_;
+    config.pipelineLayout = ssaoLayout_.get();
     ssaoPipeline_ = std::make_unique<GlkPipeline>(device_, "shaders/ssao.vert.spv", "shaders/ssao.frag.spv", config);
 }
 
 void DeferredRenderSystem::createBlurPipeline() {
-    blurLayout_ = makePipelineLayout(blurSetLayout_, nullptr, "Failed to create blur pipeline layout!");
+    blurLayout_ = makePipelineLayout(blurSetLayout_.get(), nullptr, "Failed to create blur pipeline layout!");
 
     PipelineConfigInfo config{};
     GlkPipeline::fillDefaultConfig(config, false);
     makeFullScreen(config);
     config.renderPass = ssao_.blurRenderPass();
-    config.pipelineLayout = blurLayout_;
+    config.pipelineLayout = blurLayout_.get();
     blurPipeline_ =
         std::make_unique<GlkPipeline>(device_, "shaders/ssao.vert.spv", "shaders/ssao_blur.frag.spv", config);
 }

@@ -22,7 +22,6 @@ namespace glk {
 class DeferredRenderSystem {
 public:
     DeferredRenderSystem(GlkDevice& device, GBuffer& gbuffer, SsaoResources& ssao);
-    ~DeferredRenderSystem();
 
     DeferredRenderSystem(const DeferredRenderSystem&) = delete;
     DeferredRenderSystem& operator=(const DeferredRenderSystem&) = delete;
@@ -40,7 +39,6 @@ public:
     static void useGeometryVertexInput(PipelineConfigInfo& config);
 
 private:
-    void release();
     void createSetLayouts();
     void createDescriptorPool();
     void allocateSets();
@@ -49,24 +47,26 @@ private:
     void createGeometryPipeline();
     void createSsaoPipeline();
     void createBlurPipeline();
-    VkPipelineLayout makePipelineLayout(VkDescriptorSetLayout setLayout, const VkPushConstantRange* pushRange,
-                                        const char* failureMessage) const;
+    Owned<VkPipelineLayout> makePipelineLayout(VkDescriptorSetLayout setLayout, const VkPushConstantRange* pushRange,
+                                               const char* failureMessage) const;
     VkDescriptorSet allocateSet(VkDescriptorSetLayout layout, const char* failureMessage) const;
 
     GlkDevice& device_;
     GBuffer& gbuffer_;
     SsaoResources& ssao_;
-    VkDescriptorSetLayout ssaoSetLayout_ = VK_NULL_HANDLE;
-    VkDescriptorSetLayout blurSetLayout_ = VK_NULL_HANDLE;
-    VkDescriptorPool descriptorPool_ = VK_NULL_HANDLE;
+    // Destroyed in reverse: the pipeline layouts (blur first), the pool with both sets, the set
+    // layouts, then the pipelines.
+    std::unique_ptr<GlkPipeline> geometryPipeline_;
+    std::unique_ptr<GlkPipeline> ssaoPipeline_;
+    std::unique_ptr<GlkPipeline> blurPipeline_;
+    Owned<VkDescriptorSetLayout> ssaoSetLayout_;
+    Owned<VkDescriptorSetLayout> blurSetLayout_;
+    Owned<VkDescriptorPool> descriptorPool_;
     VkDescriptorSet ssaoSet_ = VK_NULL_HANDLE;
     VkDescriptorSet blurSet_ = VK_NULL_HANDLE;
-    VkPipelineLayout geometryLayout_ = VK_NULL_HANDLE;
-    std::unique_ptr<GlkPipeline> geometryPipeline_;
-    VkPipelineLayout ssaoLayout_ = VK_NULL_HANDLE;
-    std::unique_ptr<GlkPipeline> ssaoPipeline_;
-    VkPipelineLayout blurLayout_ = VK_NULL_HANDLE;
-    std::unique_ptr<GlkPipeline> blurPipeline_;
+    Owned<VkPipelineLayout> geometryLayout_;
+    Owned<VkPipelineLayout> ssaoLayout_;
+    Owned<VkPipelineLayout> blurLayout_;
 };
 
 }  // namespace glk

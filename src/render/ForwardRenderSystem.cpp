@@ -3,7 +3,6 @@
 #include <cmath>
 
 #include "assets/GlkModel.h"
-#include "gpu/VkCheck.h"
 #include "present/GlkSwapChain.h"
 #include "render/Particle.h"
 
@@ -35,39 +34,14 @@ glm::mat4 widen(const glm::mat3& m) {
 ForwardRenderSystem::ForwardRenderSystem(GlkDevice& device, VkRenderPass renderPass, GlkDescriptor& descriptors,
                                          SceneLights& lights)
     : device_(device), descriptors_(descriptors), lights_(lights) {
-    // A missing shader file must not leave live handles behind on the device.
-    try {
-        triangleLayout_ = createLayout({descriptors_.setLayout()});
-        createTrianglePipeline(renderPass);
-        particleLayout_ = createLayout({});
-        createParticlePipeline(renderPass);
-        createParticleParamBuffers();
-    } catch (...) {
-        release();
-        throw;
-    }
+    triangleLayout_ = createLayout({descriptors_.setLayout()});
+    createTrianglePipeline(renderPass);
+    particleLayout_ = createLayout({});
+    createParticlePipeline(renderPass);
+    createParticleParamBuffers();
 }
 
-ForwardRenderSystem::~ForwardRenderSystem() { release(); }
-
-void ForwardRenderSystem::release() {
-    const VkDevice logical = device_.logicalDevice();
-    vkDestroyPipelineLayout(logical, triangleLayout_, nullptr);
-    if (particleLayout_ != VK_NULL_HANDLE) {
-        vkDestroyPipelineLayout(logical, particleLayout_, nullptr);
-    }
-    for (size_t slot = 0; slot < particleParamBuffers_.size(); ++slot) {
-        vkDestroyBuffer(logical, particleParamBuffers_[slot], nullptr);
-        vkFreeMemory(logical, particleParamMemory_[slot], nullptr);
-    }
-    particleParamBuffers_.clear();
-    particleParamMemory_.clear();
-    particleParamMapped_.clear();
-    particlePipeline_.reset();
-    trianglePipeline_.reset();
-}
-
-VkPipelineLayout ForwardRenderSystem::createLayout(const std::vector<VkDescriptorSetLayout>& setLayouts) const {
+Owned<VkPipelineLayout> ForwardRenderSystem::createLayout(const std::vector<VkDescriptorSetLayout>& setLayouts) const {
     const VkPushConstantRange range = forwardPushRange();
     VkPipelineLayoutCreateInfo info{};
     info.sType = VK_STRUCTURE_TYPE_PIPELINE_LAYOUT_CREATE_INFO;
@@ -75,17 +49,14 @@ VkPipelineLayout ForwardRenderSystem::createLayout(const std::vector<VkDescripto
     info.pSetLayouts = setLayouts.empty() ? nullptr : setLayouts.data();
     info.pushConstantRangeCount = 1;
     info.pPushConstantRanges = &range;
-    VkPipelineLayout layout = VK_NULL_HANDLE;
-    vkCheck(vkCreatePipelineLayout(device_.logicalDevice(), &info, nullptr, &layout),
-            "failed to create pipeline layout!");
-    return layout;
+    return device_.create(info, "failed to create pipeline layout!");
 }
 
 void ForwardRenderSystem::createTrianglePipeline(VkRenderPass renderPass) {
     PipelineConfigInfo config{};
     GlkPipeline::fillDefaultConfig(config, false);
     config.renderPass = renderPass;
-    config.pipelineLayout = triangleLayout_;
+    config.pipelineLayout = triangleLayout_.get();
     trianglePipeline_ =
         std::make_unique<GlkPipeline>(device_, "shaders/triangle.vert.spv", "shaders/triangle.frag.spv", config);
 }
@@ -94,25 +65,21 @@ void ForwardRenderSystem::createParticlePipeline(VkRenderPass renderPass) {
     PipelineConfigInfo config{};
     GlkPipeline::fillDefaultConfig(config, true);
     config.renderPass = renderPass;
-    config.pipelineLayout = particleLayout_;
+    config.pipelineLayout = particleLayout_.get();
     const std::vector<VkDescriptorSetLayout> computeSetLayouts{descriptors_.computeSetLayout()};
-    particlePipeline_ = std::make_unique<GlkPipeline>(device_, "shaders/particles.vert.spv",
-                                                      "shaders/particles.frag.spv", "shaders/particles.comp.spv",
-                                                      config, computeSetLayouts);
+    particlePipeline_ =
+        std::make_unique<GlkPipeline>(device_, "shaders/particles.vert.spv", "shaders/particles.frag.spv",
+                                      "shaders/particles.comp.spv", config, computeSetLayouts);
 }
 
 void ForwardRenderSystem::createParticleParamBuffers() {
-    const size_t slots = GlkSwapChain::FRAMES_IN_FLIGHT;
-    particleParamBuffers_.resize(slots);
-    particleParamMemory_.resize(slots);
-    particleParamMapped_.resize(slots);
-    for (size_t slot = 0; slot < slots; ++slot) {
-        device_.makeBuffer(sizeof(ParticleComputeParams), VK_BUFFER_USAGE_UNIFORM_BUFFER_BIT,
-                           VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT | VK_MEMORY_PROPERTY_HOST_COHERENT_BIT,
-                           particleParamBuffers_[slot], particleParamMemory_[slot]);
+    for (uint64_t slot = 0; slot < GlkSwapChain::FRAMES_IN_FLIGHT; ++slot) {
+        GpuBuffer& buffer = particleParamBuffers_.emplace_back(
+            device_.makeBuffer(sizeof(ParticleComputeParams), VK_BUFFER_USAGE_UNIFORM_BUFFER_BIT,
+                               VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT | VK_MEMORY_PROPERTY_HOST_COHERENT_BIT));
+        particleParamHandles_.push_back(buffer.buffer());
         // Stays mapped for the object's lifetime: the frame loop rewrites it every frame.
-        vkMapMemory(device_.logicalDevice(), particleParamMemory_[slot], 0, sizeof(ParticleComputeParams), 0,
-                    &particleParamMapped_[slot]);
+        particleParamMapped_.push_back(buffer.map("failed to map particle parameter buffer memory!"));
     }
 }
 
@@ -128,9 +95,9 @@ void ForwardRenderSystem::renderGameObjects(VkCommandBuffer commandBuffer,
             continue;
         }
         const ForwardPushConstants record = objectRecord(projView, object.transform, lights_, extent, debugMode);
-        vkCmdBindDescriptorSets(commandBuffer, VK_PIPELINE_BIND_POINT_GRAPHICS, triangleLayout_, 0, 1, &set, 0,
+        vkCmdBindDescriptorSets(commandBuffer, VK_PIPELINE_BIND_POINT_GRAPHICS, triangleLayout_.get(), 0, 1, &set, 0,
                                 nullptr);
-        object.model->drawMeshesTextured(commandBuffer, triangleLayout_, record);
+        object.model->drawMeshesTextured(commandBuffer, triangleLayout_.get(), record);
     }
 }
 
@@ -169,11 +136,11 @@ void ForwardRenderSystem::bindParticlePipeline(VkCommandBuffer commandBuffer) co
 }
 
 void ForwardRenderSystem::uploadParticles(const ParticleSystem& particleSystem) {
-    particleSystem.createStorageBuffers(particlePipeline_->storageBuffers(), particlePipeline_->storageMemory());
+    particlePipeline_->adoptStorageBuffers(particleSystem.createStorageBuffers(GlkSwapChain::FRAMES_IN_FLIGHT));
 }
 
 void ForwardRenderSystem::createParticleDescriptorSets(VkDeviceSize storageRange) {
-    descriptors_.allocateComputeSets(particleParamBuffers_, sizeof(ParticleComputeParams),
+    descriptors_.allocateComputeSets(particleParamHandles_, sizeof(ParticleComputeParams),
                                      particlePipeline_->storageBuffers(), storageRange);
 }
 

@@ -4,8 +4,8 @@
 #include <memory>
 #include <vector>
 
-#include <glm/glm.hpp>
 #include <vulkan/vulkan.h>
+#include <glm/glm.hpp>
 
 #include "gpu/GlkDevice.h"
 #include "pipeline/GlkDescriptor.h"
@@ -29,7 +29,6 @@ public:
     static constexpr float LIGHT_ORBIT_SPEED = 0.52359879f;  // pi / 6 radians per second
 
     ForwardRenderSystem(GlkDevice& device, VkRenderPass renderPass, GlkDescriptor& descriptors, SceneLights& lights);
-    ~ForwardRenderSystem();
 
     ForwardRenderSystem(const ForwardRenderSystem&) = delete;
     ForwardRenderSystem& operator=(const ForwardRenderSystem&) = delete;
@@ -48,17 +47,16 @@ public:
     static void advanceLight(float& elapsed, float frameTime, SceneLights& lights);
     static glm::vec3 lightOrbitPosition(float elapsed);
 
-    VkPipelineLayout triangleLayout() const { return triangleLayout_; }
-    VkPipelineLayout particleLayout() const { return particleLayout_; }
+    VkPipelineLayout triangleLayout() const { return triangleLayout_.get(); }
+    VkPipelineLayout particleLayout() const { return particleLayout_.get(); }
     const GlkPipeline& trianglePipeline() const { return *trianglePipeline_; }
     GlkPipeline& particlePipeline() { return *particlePipeline_; }
     const GlkPipeline& particlePipeline() const { return *particlePipeline_; }
-    const std::vector<VkBuffer>& particleParamBuffers() const { return particleParamBuffers_; }
+    const std::vector<VkBuffer>& particleParamBuffers() const { return particleParamHandles_; }
     const std::vector<void*>& particleParamMapped() const { return particleParamMapped_; }
 
 private:
-    void release();
-    VkPipelineLayout createLayout(const std::vector<VkDescriptorSetLayout>& setLayouts) const;
+    Owned<VkPipelineLayout> createLayout(const std::vector<VkDescriptorSetLayout>& setLayouts) const;
     void createTrianglePipeline(VkRenderPass renderPass);
     void createParticlePipeline(VkRenderPass renderPass);
     void createParticleParamBuffers();
@@ -66,13 +64,15 @@ private:
     GlkDevice& device_;
     GlkDescriptor& descriptors_;
     SceneLights& lights_;
+    // Destroyed in reverse: the layouts, the parameter buffers (freeing their memory ends the
+    // mappings), the lists, the particle pipeline with its storage buffers, the object pipeline.
     std::unique_ptr<GlkPipeline> trianglePipeline_;
     std::unique_ptr<GlkPipeline> particlePipeline_;
-    VkPipelineLayout triangleLayout_ = VK_NULL_HANDLE;
-    VkPipelineLayout particleLayout_ = VK_NULL_HANDLE;
-    std::vector<VkBuffer> particleParamBuffers_;
-    std::vector<VkDeviceMemory> particleParamMemory_;
     std::vector<void*> particleParamMapped_;
+    std::vector<VkBuffer> particleParamHandles_;
+    std::vector<GpuBuffer> particleParamBuffers_;
+    Owned<VkPipelineLayout> particleLayout_;
+    Owned<VkPipelineLayout> triangleLayout_;
 };
 
 }  // namespace glk

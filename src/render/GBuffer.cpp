@@ -2,7 +2,6 @@
 
 #include <array>
 
-#include "gpu/VkCheck.h"
 #include "render/OffscreenTargets.h"
 
 namespace glk {
@@ -45,50 +44,29 @@ GBuffer::GBuffer(GlkDevice& device, VkExtent2D extent) : device_{device}, extent
     createFramebuffer();
 }
 
-GBuffer::~GBuffer() {
-    VkDevice device = device_.logicalDevice();
-    if (framebuffer_ != VK_NULL_HANDLE) {
-        vkDestroyFramebuffer(device, framebuffer_, nullptr);
-        framebuffer_ = VK_NULL_HANDLE;
-    }
-    if (renderPass_ != VK_NULL_HANDLE) {
-        vkDestroyRenderPass(device, renderPass_, nullptr);
-        renderPass_ = VK_NULL_HANDLE;
-    }
-    if (sampler_ != VK_NULL_HANDLE) {
-        vkDestroySampler(device, sampler_, nullptr);
-        sampler_ = VK_NULL_HANDLE;
-    }
-    destroyImageTarget(device, positionView_, positionImage_, positionMemory_);
-    destroyImageTarget(device, normalView_, normalImage_, normalMemory_);
-    destroyImageTarget(device, depthView_, depthImage_, depthMemory_);
-}
-
 VkDescriptorImageInfo GBuffer::positionImageInfo() const {
-    return {sampler_, positionView_, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL};
+    return {sampler_.get(), positionView_.get(), VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL};
 }
 
 VkDescriptorImageInfo GBuffer::normalImageInfo() const {
-    return {sampler_, normalView_, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL};
+    return {sampler_.get(), normalView_.get(), VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL};
 }
 
 void GBuffer::createImages() {
     const VkMemoryPropertyFlags local = VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT;
-    device_.makeImage(GlkDevice::imageInfo2D(COLOR_FORMAT, extent_, COLOR_TARGET_USAGE), local, positionImage_,
-                      positionMemory_);
-    device_.makeImage(GlkDevice::imageInfo2D(COLOR_FORMAT, extent_, COLOR_TARGET_USAGE), local, normalImage_,
-                      normalMemory_);
+    positionImage_ = device_.makeImage(GlkDevice::imageInfo2D(COLOR_FORMAT, extent_, COLOR_TARGET_USAGE), local);
+    normalImage_ = device_.makeImage(GlkDevice::imageInfo2D(COLOR_FORMAT, extent_, COLOR_TARGET_USAGE), local);
     const VkImageUsageFlags depthUsage = VK_IMAGE_USAGE_DEPTH_STENCIL_ATTACHMENT_BIT | VK_IMAGE_USAGE_SAMPLED_BIT;
-    device_.makeImage(GlkDevice::imageInfo2D(depthFormat_, extent_, depthUsage), local, depthImage_, depthMemory_);
+    depthImage_ = device_.makeImage(GlkDevice::imageInfo2D(depthFormat_, extent_, depthUsage), local);
 }
 
 void GBuffer::createViews() {
-    positionView_ = device_.makeImageView(positionImage_, COLOR_FORMAT, VK_IMAGE_ASPECT_COLOR_BIT,
+    positionView_ = device_.makeImageView(positionImage_.image(), COLOR_FORMAT, VK_IMAGE_ASPECT_COLOR_BIT,
                                           "Failed to create G-buffer position image view!");
-    normalView_ = device_.makeImageView(normalImage_, COLOR_FORMAT, VK_IMAGE_ASPECT_COLOR_BIT,
+    normalView_ = device_.makeImageView(normalImage_.image(), COLOR_FORMAT, VK_IMAGE_ASPECT_COLOR_BIT,
                                         "Failed to create G-buffer normal image view!");
     // Depth aspect only, even for a combined depth-stencil format: nothing reads stencil.
-    depthView_ = device_.makeImageView(depthImage_, depthFormat_, VK_IMAGE_ASPECT_DEPTH_BIT,
+    depthView_ = device_.makeImageView(depthImage_.image(), depthFormat_, VK_IMAGE_ASPECT_DEPTH_BIT,
                                        "Failed to create G-buffer depth image view!");
 }
 
@@ -134,22 +112,20 @@ void GBuffer::createRenderPass() {
     info.pSubpasses = &subpass;
     info.dependencyCount = static_cast<uint32_t>(dependencies.size());
     info.pDependencies = dependencies.data();
-    vkCheck(vkCreateRenderPass(device_.logicalDevice(), &info, nullptr, &renderPass_),
-            "Failed to create G-buffer render pass!");
+    renderPass_ = device_.create(info, "Failed to create G-buffer render pass!");
 }
 
 void GBuffer::createFramebuffer() {
-    const std::array<VkImageView, 3> views{positionView_, normalView_, depthView_};
+    const std::array<VkImageView, 3> views{positionView_.get(), normalView_.get(), depthView_.get()};
     VkFramebufferCreateInfo info{};
     info.sType = VK_STRUCTURE_TYPE_FRAMEBUFFER_CREATE_INFO;
-    info.renderPass = renderPass_;
+    info.renderPass = renderPass_.get();
     info.attachmentCount = static_cast<uint32_t>(views.size());
     info.pAttachments = views.data();
     info.width = extent_.width;
     info.height = extent_.height;
     info.layers = 1;
-    vkCheck(vkCreateFramebuffer(device_.logicalDevice(), &info, nullptr, &framebuffer_),
-            "Failed to create G-buffer framebuffer!");
+    framebuffer_ = device_.create(info, "Failed to create G-buffer framebuffer!");
 }
 
 }  // namespace glk

@@ -19,7 +19,6 @@ public:
     static const std::vector<VkFormat>& depthCandidates();
 
     GBuffer(GlkDevice& device, VkExtent2D extent);
-    ~GBuffer();
 
     GBuffer(const GBuffer&) = delete;
     GBuffer& operator=(const GBuffer&) = delete;
@@ -28,12 +27,12 @@ public:
     VkDescriptorImageInfo normalImageInfo() const;
 
     VkExtent2D extent() const { return extent_; }
-    VkRenderPass renderPass() const { return renderPass_; }
-    VkFramebuffer framebuffer() const { return framebuffer_; }
+    VkRenderPass renderPass() const { return renderPass_.get(); }
+    VkFramebuffer framebuffer() const { return framebuffer_.get(); }
     VkFormat depthFormat() const { return depthFormat_; }
-    VkImage positionImage() const { return positionImage_; }
-    VkImage normalImage() const { return normalImage_; }
-    VkImage depthImage() const { return depthImage_; }
+    VkImage positionImage() const { return positionImage_.image(); }
+    VkImage normalImage() const { return normalImage_.image(); }
+    VkImage depthImage() const { return depthImage_.image(); }
 
 private:
     void createImages();
@@ -43,19 +42,18 @@ private:
 
     GlkDevice& device_;
     VkExtent2D extent_;
-    VkImage positionImage_ = VK_NULL_HANDLE;
-    VkDeviceMemory positionMemory_ = VK_NULL_HANDLE;
-    VkImageView positionView_ = VK_NULL_HANDLE;
-    VkImage normalImage_ = VK_NULL_HANDLE;
-    VkDeviceMemory normalMemory_ = VK_NULL_HANDLE;
-    VkImageView normalView_ = VK_NULL_HANDLE;
-    VkImage depthImage_ = VK_NULL_HANDLE;
-    VkDeviceMemory depthMemory_ = VK_NULL_HANDLE;
-    VkImageView depthView_ = VK_NULL_HANDLE;
-    VkSampler sampler_ = VK_NULL_HANDLE;
-    VkRenderPass renderPass_ = VK_NULL_HANDLE;
-    VkFramebuffer framebuffer_ = VK_NULL_HANDLE;
     VkFormat depthFormat_ = VK_FORMAT_UNDEFINED;
+    // Destroyed in reverse: framebuffer, render pass, sampler, then view, image and memory of
+    // position, normal and depth.
+    GpuImage depthImage_;
+    Owned<VkImageView> depthView_;
+    GpuImage normalImage_;
+    Owned<VkImageView> normalView_;
+    GpuImage positionImage_;
+    Owned<VkImageView> positionView_;
+    Owned<VkSampler> sampler_;
+    Owned<VkRenderPass> renderPass_;
+    Owned<VkFramebuffer> framebuffer_;
 };
 
 }  // namespace glk

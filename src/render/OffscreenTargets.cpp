@@ -1,11 +1,9 @@
 #include "render/OffscreenTargets.h"
 
-#include "gpu/VkCheck.h"
-
 namespace glk {
 
-VkSampler makeBaseLevelSampler(const GlkDevice& device, VkFilter filter, VkSamplerMipmapMode mipmapMode,
-                               VkSamplerAddressMode addressMode, const char* failureMessage) {
+Owned<VkSampler> makeBaseLevelSampler(const GlkDevice& device, VkFilter filter, VkSamplerMipmapMode mipmapMode,
+                                      VkSamplerAddressMode addressMode, const char* failureMessage) {
     VkSamplerCreateInfo info{};
     info.sType = VK_STRUCTURE_TYPE_SAMPLER_CREATE_INFO;
     info.magFilter = filter;
@@ -23,24 +21,7 @@ VkSampler makeBaseLevelSampler(const GlkDevice& device, VkFilter filter, VkSampl
     info.maxLod = 0.0f;
     info.borderColor = VK_BORDER_COLOR_FLOAT_OPAQUE_BLACK;
     info.unnormalizedCoordinates = VK_FALSE;
-    VkSampler sampler = VK_NULL_HANDLE;
-    vkCheck(vkCreateSampler(device.logicalDevice(), &info, nullptr, &sampler), failureMessage);
-    return sampler;
-}
-
-void destroyImageTarget(VkDevice device, VkImageView& view, VkImage& image, VkDeviceMemory& memory) {
-    if (view != VK_NULL_HANDLE) {
-        vkDestroyImageView(device, view, nullptr);
-        view = VK_NULL_HANDLE;
-    }
-    if (image != VK_NULL_HANDLE) {
-        vkDestroyImage(device, image, nullptr);
-        image = VK_NULL_HANDLE;
-    }
-    if (memory != VK_NULL_HANDLE) {
-        vkFreeMemory(device, memory, nullptr);
-        memory = VK_NULL_HANDLE;
-    }
+    return device.create(info, failureMessage);
 }
 
 }  // namespace glk

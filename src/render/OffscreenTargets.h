@@ -7,10 +7,7 @@
 namespace glk {
 
 // A sampler that reads only the base level, without anisotropy or comparison.
-VkSampler makeBaseLevelSampler(const GlkDevice& device, VkFilter filter, VkSamplerMipmapMode mipmapMode,
-                               VkSamplerAddressMode addressMode, const char* failureMessage);
-
-// Destroys a view, its image and the image's memory (each only if present) and nulls them.
-void destroyImageTarget(VkDevice device, VkImageView& view, VkImage& image, VkDeviceMemory& memory);
+Owned<VkSampler> makeBaseLevelSampler(const GlkDevice& device, VkFilter filter, VkSamplerMipmapMode mipmapMode,
+                                      VkSamplerAddressMode addressMode, const char* failureMessage);
 
 }  // namespace glk

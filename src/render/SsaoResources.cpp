@@ -1,9 +1,5 @@
 #include "render/SsaoResources.h"
 
-#include <cstring>
-
-#include "gpu/CommandRecording.h"
-#include "gpu/VkCheck.h"
 #include "render/OffscreenTargets.h"
 #include "render/SsaoSamples.h"
 
@@ -22,27 +18,13 @@ constexpr VkDeviceSize NOISE_BYTES = SsaoResources::NOISE_SIZE * SsaoResources::
 constexpr VkImageUsageFlags OCCLUSION_USAGE =
     VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT | VK_IMAGE_USAGE_SAMPLED_BIT | VK_IMAGE_USAGE_TRANSFER_SRC_BIT;
 
-// A host-visible transfer source holding `size` bytes of `data`, for a one-time upload.
-void makeStagingBuffer(const GlkDevice& device, const void* data, VkDeviceSize size, VkBuffer& buffer,
-                       VkDeviceMemory& memory) {
-    device.makeBuffer(size, VK_BUFFER_USAGE_TRANSFER_SRC_BIT,
-                      VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT | VK_MEMORY_PROPERTY_HOST_COHERENT_BIT, buffer, memory);
-    void* mapped = nullptr;
-    vkMapMemory(device.logicalDevice(), memory, 0, size, 0, &mapped);
-    std::memcpy(mapped, data, static_cast<size_t>(size));
-    vkUnmapMemory(device.logicalDevice(), memory);
-}
-
-void destroyBuffer(const GlkDevice& device, VkBuffer buffer, VkDeviceMemory memory) {
-    vkDestroyBuffer(device.logicalDevice(), buffer, nullptr);
-    vkFreeMemory(device.logicalDevice(), memory, nullptr);
-}
-
 }  // namespace
 
 SsaoResources::SsaoResources(GlkDevice& device, VkExtent2D extent)
     : device_{device}, extent_{extent}, kernel_{makeSsaoKernel()} {
-    uploadKernel();
+    // Transfer source as well, so that tools and tests can read the kernel back.
+    kernelBuffer_ = device_.uploadBuffer(kernel_.data(), KERNEL_BYTES,
+                                         VK_BUFFER_USAGE_UNIFORM_BUFFER_BIT | VK_BUFFER_USAGE_TRANSFER_SRC_BIT);
     uploadNoise();
     createOcclusionTargets();
     ssaoSampler_ = makeBaseLevelSampler(device_, VK_FILTER_LINEAR, VK_SAMPLER_MIPMAP_MODE_LINEAR,
@@ -51,117 +33,47 @@ SsaoResources::SsaoResources(GlkDevice& device, VkExtent2D extent)
                                          VK_SAMPLER_ADDRESS_MODE_REPEAT, "Failed to create noise sampler!");
     ssaoRenderPass_ = makeOcclusionRenderPass("Failed to create SSAO render pass!");
     blurRenderPass_ = makeOcclusionRenderPass("Failed to create blur render pass!");
-    ssaoFramebuffer_ = makeOcclusionFramebuffer(ssaoRenderPass_, ssaoView_, "Failed to create SSAO framebuffer!");
-    blurFramebuffer_ = makeOcclusionFramebuffer(blurRenderPass_, blurView_, "Failed to create blur framebuffer!");
+    ssaoFramebuffer_ =
+        makeOcclusionFramebuffer(ssaoRenderPass_.get(), ssaoView_.get(), "Failed to create SSAO framebuffer!");
+    blurFramebuffer_ =
+        makeOcclusionFramebuffer(blurRenderPass_.get(), blurView_.get(), "Failed to create blur framebuffer!");
 }
 
-SsaoResources::~SsaoResources() {
-    VkDevice device = device_.logicalDevice();
-    if (blurFramebuffer_ != VK_NULL_HANDLE) {
-        vkDestroyFramebuffer(device, blurFramebuffer_, nullptr);
-    }
-    if (ssaoFramebuffer_ != VK_NULL_HANDLE) {
-        vkDestroyFramebuffer(device, ssaoFramebuffer_, nullptr);
-    }
-    if (blurRenderPass_ != VK_NULL_HANDLE) {
-        vkDestroyRenderPass(device, blurRenderPass_, nullptr);
-    }
-    if (ssaoRenderPass_ != VK_NULL_HANDLE) {
-        vkDestroyRenderPass(device, ssaoRenderPass_, nullptr);
-    }
-    if (ssaoSampler_ != VK_NULL_HANDLE) {
-        vkDestroySampler(device, ssaoSampler_, nullptr);
-    }
-    if (noiseSampler_ != VK_NULL_HANDLE) {
-        vkDestroySampler(device, noiseSampler_, nullptr);
-    }
-    destroyImageTarget(device, blurView_, blurImage_, blurMemory_);
-    destroyImageTarget(device, ssaoView_, ssaoImage_, ssaoMemory_);
-    destroyImageTarget(device, noiseView_, noiseImage_, noiseMemory_);
-    if (kernelBuffer_ != VK_NULL_HANDLE) {
-        vkDestroyBuffer(device, kernelBuffer_, nullptr);
-    }
-    if (kernelMemory_ != VK_NULL_HANDLE) {
-        vkFreeMemory(device, kernelMemory_, nullptr);
-    }
-    kernel_.clear();
-    kernel_.shrink_to_fit();
-}
-
-VkDescriptorBufferInfo SsaoResources::kernelBufferInfo() const { return {kernelBuffer_, 0, KERNEL_BYTES}; }
+VkDescriptorBufferInfo SsaoResources::kernelBufferInfo() const { return {kernelBuffer_.buffer(), 0, KERNEL_BYTES}; }
 
 VkDescriptorImageInfo SsaoResources::noiseImageInfo() const {
-    return {noiseSampler_, noiseView_, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL};
+    return {noiseSampler_.get(), noiseView_.get(), VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL};
 }
 
 VkDescriptorImageInfo SsaoResources::ssaoImageInfo() const {
-    return {ssaoSampler_, ssaoView_, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL};
+    return {ssaoSampler_.get(), ssaoView_.get(), VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL};
 }
 
 VkDescriptorImageInfo SsaoResources::blurredImageInfo() const {
-    return {ssaoSampler_, blurView_, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL};
-}
-
-void SsaoResources::uploadKernel() {
-    VkBuffer staging = VK_NULL_HANDLE;
-    VkDeviceMemory stagingMemory = VK_NULL_HANDLE;
-    makeStagingBuffer(device_, kernel_.data(), KERNEL_BYTES, staging, stagingMemory);
-    device_.makeBuffer(
-        KERNEL_BYTES,
-        VK_BUFFER_USAGE_UNIFORM_BUFFER_BIT | VK_BUFFER_USAGE_TRANSFER_DST_BIT | VK_BUFFER_USAGE_TRANSFER_SRC_BIT,
-        VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT, kernelBuffer_, kernelMemory_);
-    device_.copyBufferToBuffer(staging, kernelBuffer_, KERNEL_BYTES);
-    destroyBuffer(device_, staging, stagingMemory);
+    return {ssaoSampler_.get(), blurView_.get(), VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL};
 }
 
 void SsaoResources::uploadNoise() {
     const std::vector<glm::vec4> noise = makeSsaoNoise();
-    VkBuffer staging = VK_NULL_HANDLE;
-    VkDeviceMemory stagingMemory = VK_NULL_HANDLE;
-    makeStagingBuffer(device_, noise.data(), NOISE_BYTES, staging, stagingMemory);
-    const VkImageUsageFlags usage =
-        VK_IMAGE_USAGE_TRANSFER_DST_BIT | VK_IMAGE_USAGE_SAMPLED_BIT | VK_IMAGE_USAGE_TRANSFER_SRC_BIT;
-    device_.makeImage(GlkDevice::imageInfo2D(NOISE_FORMAT, {NOISE_SIZE, NOISE_SIZE}, usage),
-                      VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT, noiseImage_, noiseMemory_);
-    VkCommandBuffer commandBuffer = device_.beginOneTimeCommands();
-    recordNoiseCopy(commandBuffer, staging);
-    device_.submitOneTimeCommands(commandBuffer);
-    destroyBuffer(device_, staging, stagingMemory);
-    noiseView_ = device_.makeImageView(noiseImage_, NOISE_FORMAT, VK_IMAGE_ASPECT_COLOR_BIT,
+    noiseImage_ =
+        device_.uploadImage(GlkDevice::imageInfo2D(NOISE_FORMAT, {NOISE_SIZE, NOISE_SIZE},
+                                                   VK_IMAGE_USAGE_SAMPLED_BIT | VK_IMAGE_USAGE_TRANSFER_SRC_BIT),
+                            noise.data(), NOISE_BYTES);
+    noiseView_ = device_.makeImageView(noiseImage_.image(), NOISE_FORMAT, VK_IMAGE_ASPECT_COLOR_BIT,
                                        "Failed to create noise image view!");
-}
-
-void SsaoResources::recordNoiseCopy(VkCommandBuffer commandBuffer, VkBuffer staging) const {
-    recordColorImageBarrier(commandBuffer, noiseImage_, VK_PIPELINE_STAGE_TOP_OF_PIPE_BIT,
-                            VK_PIPELINE_STAGE_TRANSFER_BIT, 0, VK_ACCESS_TRANSFER_WRITE_BIT, VK_IMAGE_LAYOUT_UNDEFINED,
-                            VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL);
-    VkBufferImageCopy region{};
-    region.bufferOffset = 0;
-    region.bufferRowLength = 0;
-    region.bufferImageHeight = 0;
-    region.imageSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 0, 1};
-    region.imageOffset = {0, 0, 0};
-    region.imageExtent = {NOISE_SIZE, NOISE_SIZE, 1};
-    vkCmdCopyBufferToImage(commandBuffer, staging, noiseImage_, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, 1, &region);
-    recordColorImageBarrier(commandBuffer, noiseImage_, VK_PIPELINE_STAGE_TRANSFER_BIT,
-                            VK_PIPELINE_STAGE_FRAGMENT_SHADER_BIT, VK_ACCESS_TRANSFER_WRITE_BIT,
-                            VK_ACCESS_SHADER_READ_BIT, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL,
-                            VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL);
 }
 
 void SsaoResources::createOcclusionTargets() {
     const VkMemoryPropertyFlags local = VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT;
-    device_.makeImage(GlkDevice::imageInfo2D(OCCLUSION_FORMAT, extent_, OCCLUSION_USAGE), local, ssaoImage_,
-                      ssaoMemory_);
-    ssaoView_ = device_.makeImageView(ssaoImage_, OCCLUSION_FORMAT, VK_IMAGE_ASPECT_COLOR_BIT,
+    ssaoImage_ = device_.makeImage(GlkDevice::imageInfo2D(OCCLUSION_FORMAT, extent_, OCCLUSION_USAGE), local);
+    ssaoView_ = device_.makeImageView(ssaoImage_.image(), OCCLUSION_FORMAT, VK_IMAGE_ASPECT_COLOR_BIT,
                                       "Failed to create SSAO image view!");
-    device_.makeImage(GlkDevice::imageInfo2D(OCCLUSION_FORMAT, extent_, OCCLUSION_USAGE), local, blurImage_,
-                      blurMemory_);
-    blurView_ = device_.makeImageView(blurImage_, OCCLUSION_FORMAT, VK_IMAGE_ASPECT_COLOR_BIT,
+    blurImage_ = device_.makeImage(GlkDevice::imageInfo2D(OCCLUSION_FORMAT, extent_, OCCLUSION_USAGE), local);
+    blurView_ = device_.makeImageView(blurImage_.image(), OCCLUSION_FORMAT, VK_IMAGE_ASPECT_COLOR_BIT,
                                       "Failed to create blurred SSAO image view!");
 }
 
-VkRenderPass SsaoResources::makeOcclusionRenderPass(const char* failureMessage) const {
+Owned<VkRenderPass> SsaoResources::makeOcclusionRenderPass(const char* failureMessage) const {
     VkAttachmentDescription attachment{};
     attachment.format = OCCLUSION_FORMAT;
     attachment.samples = VK_SAMPLE_COUNT_1_BIT;
@@ -202,13 +114,11 @@ VkRenderPass SsaoResources::makeOcclusionRenderPass(const char* failureMessage) 
     info.pSubpasses = &subpass;
     info.dependencyCount = 2;
     info.pDependencies = dependencies;
-    VkRenderPass renderPass = VK_NULL_HANDLE;
-    vkCheck(vkCreateRenderPass(device_.logicalDevice(), &info, nullptr, &renderPass), failureMessage);
-    return renderPass;
+    return device_.create(info, failureMessage);
 }
 
-VkFramebuffer SsaoResources::makeOcclusionFramebuffer(VkRenderPass renderPass, VkImageView view,
-                                                      const char* failureMessage) const {
+Owned<VkFramebuffer> SsaoResources::makeOcclusionFramebuffer(VkRenderPass renderPass, VkImageView view,
+                                                             const char* failureMessage) const {
     VkFramebufferCreateInfo info{};
     info.sType = VK_STRUCTURE_TYPE_FRAMEBUFFER_CREATE_INFO;
     info.renderPass = renderPass;
@@ -217,9 +127,7 @@ VkFramebuffer SsaoResources::makeOcclusionFramebuffer(VkRenderPass renderPass, V
     info.width = extent_.width;
     info.height = extent_.height;
     info.layers = 1;
-    VkFramebuffer framebuffer = VK_NULL_HANDLE;
-    vkCheck(vkCreateFramebuffer(device_.logicalDevice(), &info, nullptr, &framebuffer), failureMessage);
-    return framebuffer;
+    return device_.create(info, failureMessage);
 }
 
 }  // namespace glk

@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <vector>
 
-#include <glm/glm.hpp>
 #include <vulkan/vulkan.h>
+#include <glm/glm.hpp>
 
 #include "gpu/GlkDevice.h"
 
@@ -22,7 +22,6 @@ public:
     static constexpr VkFormat OCCLUSION_FORMAT = VK_FORMAT_R8_UNORM;
 
     SsaoResources(GlkDevice& device, VkExtent2D extent);
-    ~SsaoResources();
 
     SsaoResources(const SsaoResources&) = delete;
     SsaoResources& operator=(const SsaoResources&) = delete;
@@ -34,44 +33,40 @@ public:
 
     VkExtent2D extent() const { return extent_; }
     const std::vector<glm::vec4>& kernel() const { return kernel_; }
-    VkBuffer kernelBuffer() const { return kernelBuffer_; }
-    VkImage noiseImage() const { return noiseImage_; }
-    VkImage ssaoImage() const { return ssaoImage_; }
-    VkImage blurImage() const { return blurImage_; }
-    VkRenderPass ssaoRenderPass() const { return ssaoRenderPass_; }
-    VkRenderPass blurRenderPass() const { return blurRenderPass_; }
-    VkFramebuffer ssaoFramebuffer() const { return ssaoFramebuffer_; }
-    VkFramebuffer blurFramebuffer() const { return blurFramebuffer_; }
+    VkBuffer kernelBuffer() const { return kernelBuffer_.buffer(); }
+    VkImage noiseImage() const { return noiseImage_.image(); }
+    VkImage ssaoImage() const { return ssaoImage_.image(); }
+    VkImage blurImage() const { return blurImage_.image(); }
+    VkRenderPass ssaoRenderPass() const { return ssaoRenderPass_.get(); }
+    VkRenderPass blurRenderPass() const { return blurRenderPass_.get(); }
+    VkFramebuffer ssaoFramebuffer() const { return ssaoFramebuffer_.get(); }
+    VkFramebuffer blurFramebuffer() const { return blurFramebuffer_.get(); }
 
 private:
-    void uploadKernel();
     void uploadNoise();
-    void recordNoiseCopy(VkCommandBuffer commandBuffer, VkBuffer staging) const;
     void createOcclusionTargets();
-    VkRenderPass makeOcclusionRenderPass(const char* failureMessage) const;
-    VkFramebuffer makeOcclusionFramebuffer(VkRenderPass renderPass, VkImageView view,
-                                           const char* failureMessage) const;
+    Owned<VkRenderPass> makeOcclusionRenderPass(const char* failureMessage) const;
+    Owned<VkFramebuffer> makeOcclusionFramebuffer(VkRenderPass renderPass, VkImageView view,
+                                                  const char* failureMessage) const;
 
     GlkDevice& device_;
     VkExtent2D extent_;
+    // Destroyed in reverse: framebuffers and render passes (blur first), samplers, then view,
+    // image and memory of the blurred, raw and noise images, the kernel buffer, the kernel.
     std::vector<glm::vec4> kernel_;
-    VkBuffer kernelBuffer_ = VK_NULL_HANDLE;
-    VkDeviceMemory kernelMemory_ = VK_NULL_HANDLE;
-    VkImage noiseImage_ = VK_NULL_HANDLE;
-    VkDeviceMemory noiseMemory_ = VK_NULL_HANDLE;
-    VkImageView noiseView_ = VK_NULL_HANDLE;
-    VkSampler noiseSampler_ = VK_NULL_HANDLE;
-    VkImage ssaoImage_ = VK_NULL_HANDLE;
-    VkDeviceMemory ssaoMemory_ = VK_NULL_HANDLE;
-    VkImageView ssaoView_ = VK_NULL_HANDLE;
-    VkImage blurImage_ = VK_NULL_HANDLE;
-    VkDeviceMemory blurMemory_ = VK_NULL_HANDLE;
-    VkImageView blurView_ = VK_NULL_HANDLE;
-    VkSampler ssaoSampler_ = VK_NULL_HANDLE;
-    VkRenderPass ssaoRenderPass_ = VK_NULL_HANDLE;
-    VkRenderPass blurRenderPass_ = VK_NULL_HANDLE;
-    VkFramebuffer ssaoFramebuffer_ = VK_NULL_HANDLE;
-    VkFramebuffer blurFramebuffer_ = VK_NULL_HANDLE;
+    GpuBuffer kernelBuffer_;
+    GpuImage noiseImage_;
+    Owned<VkImageView> noiseView_;
+    GpuImage ssaoImage_;
+    Owned<VkImageView> ssaoView_;
+    GpuImage blurImage_;
+    Owned<VkImageView> blurView_;
+    Owned<VkSampler> noiseSampler_;
+    Owned<VkSampler> ssaoSampler_;
+    Owned<VkRenderPass> ssaoRenderPass_;
+    Owned<VkRenderPass> blurRenderPass_;
+    Owned<VkFramebuffer> ssaoFramebuffer_;
+    Owned<VkFramebuffer> blurFramebuffer_;
 };
 
 }  // namespace glk

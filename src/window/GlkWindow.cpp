@@ -1,5 +1,7 @@
 #include "window/GlkWindow.h"
 
+#include "gpu/VkCheck.h"
+
 #define GLFW_INCLUDE_VULKAN
 #include <GLFW/glfw3.h>
 
@@ -42,10 +44,11 @@ GlkWindow::~GlkWindow() {
 
 bool GlkWindow::isCloseRequested() const { return glfwWindowShouldClose(handle_) != 0; }
 
-void GlkWindow::createSurface(VkInstance instance, VkSurfaceKHR* surface) const {
-    if (glfwCreateWindowSurface(instance, handle_, nullptr, surface) != VK_SUCCESS) {
-        throw std::runtime_error("failed to create window surface!");
-    }
+VkSurfaceKHR GlkWindow::createSurface(VkInstance instance) const {
+    VkSurfaceKHR surface = VK_NULL_HANDLE;
+    vkCheckCreation([&] { return glfwCreateWindowSurface(instance, handle_, nullptr, &surface); },
+                    "failed to create window surface!");
+    return surface;
 }
 
 void GlkWindow::onFramebufferResize(GLFWwindow* window, int width, int height) {

@@ -27,7 +27,7 @@ public:
     GLFWwindow* handle() const { return handle_; }
     const std::string& title() const { return title_; }
 
-    void createSurface(VkInstance instance, VkSurfaceKHR* surface) const;
+    VkSurfaceKHR createSurface(VkInstance instance) const;
 
     static void onFramebufferResize(GLFWwindow* window, int width, int height);
 

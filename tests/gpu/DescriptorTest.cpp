@@ -89,10 +89,14 @@ enum class Shade { Red, Green, Blue, Grey };
 
 const char* shadeName(Shade shade) {
     switch (shade) {
-        case Shade::Red: return "red";
-        case Shade::Green: return "green";
-        case Shade::Blue: return "blue";
-        case Shade::Grey: return "grey";
+        case Shade::Red:
+            return "red";
+        case Shade::Green:
+            return "green";
+        case Shade::Blue:
+            return "blue";
+        case Shade::Grey:
+            return "grey";
     }
     return "?";
 }
@@ -184,26 +188,6 @@ TEST_F(DescriptorTest, TextureArrayHoldsTheListInOrderUpToItsCapacity) {
 
 // ------------------------------------------------------------------ compute sets, seen by a dispatch
 
-class DeviceBuffer {
-public:
-    DeviceBuffer(const GlkDevice& device, VkDeviceSize size, VkBufferUsageFlags usage) : device_{device} {
-        device_.makeBuffer(size, usage, VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT, buffer_, memory_);
-    }
-    ~DeviceBuffer() {
-        vkDestroyBuffer(device_.logicalDevice(), buffer_, nullptr);
-        vkFreeMemory(device_.logicalDevice(), memory_, nullptr);
-    }
-    DeviceBuffer(const DeviceBuffer&) = delete;
-    DeviceBuffer& operator=(const DeviceBuffer&) = delete;
-
-    VkBuffer buffer() const { return buffer_; }
-
-private:
-    const GlkDevice& device_;
-    VkBuffer buffer_ = VK_NULL_HANDLE;
-    VkDeviceMemory memory_ = VK_NULL_HANDLE;
-};
-
 // Each slot's parameter buffer carries its own time step, so the distance a particle travels
 // tells which of the two the dispatch read.
 constexpr float SLOT_STEPS[2] = {0.01f, 0.05f};
@@ -248,19 +232,19 @@ protected:
         const VkBufferUsageFlags usage = VK_BUFFER_USAGE_STORAGE_BUFFER_BIT | VK_BUFFER_USAGE_VERTEX_BUFFER_BIT |
                                          VK_BUFFER_USAGE_TRANSFER_SRC_BIT | VK_BUFFER_USAGE_TRANSFER_DST_BIT;
         for (uint32_t slot = 0; slot < 2; ++slot) {
-            storage_[slot] = std::make_unique<DeviceBuffer>(device(), size_, usage);
+            storage_[slot] = device().makeBuffer(size_, usage, VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT);
             const ParticleComputeParams params{SLOT_STEPS[slot], {0.0f, 0.0f, 0.0f}, 0.6f};
-            uniform_[slot] = std::make_unique<HostBuffer>(device(), sizeof(params),
-                                                          VK_BUFFER_USAGE_UNIFORM_BUFFER_BIT, &params);
+            uniform_[slot] =
+                std::make_unique<HostBuffer>(device(), sizeof(params), VK_BUFFER_USAGE_UNIFORM_BUFFER_BIT, &params);
         }
         kit().descriptors.allocateComputeSets({uniform_[0]->buffer(), uniform_[1]->buffer()},
                                               sizeof(ParticleComputeParams),
-                                              {storage_[0]->buffer(), storage_[1]->buffer()}, size_);
+                                              {storage_[0].buffer(), storage_[1].buffer()}, size_);
     }
     void TearDown() override {
         pipeline_.reset();
         for (uint32_t slot = 0; slot < 2; ++slot) {
-            storage_[slot].reset();
+            storage_[slot] = {};
             uniform_[slot].reset();
         }
         DescriptorTest::TearDown();
@@ -268,15 +252,15 @@ protected:
 
     void upload(uint32_t slot, const void* bytes) {
         HostBuffer source{device(), size_, VK_BUFFER_USAGE_TRANSFER_SRC_BIT, bytes};
-        device().copyBufferToBuffer(source.buffer(), storage_[slot]->buffer(), size_);
+        device().copyBufferToBuffer(source.buffer(), storage_[slot].buffer(), size_);
     }
 
-    std::vector<uint8_t> download(uint32_t slot) { return readBuffer(device(), storage_[slot]->buffer(), size_); }
+    std::vector<uint8_t> download(uint32_t slot) { return readBuffer(device(), storage_[slot].buffer(), size_); }
 
     void dispatch(uint64_t frameIndex) {
         VkCommandBuffer commandBuffer = device().allocateComputeCommandBuffers(1)[0];
-        kit().descriptors.recordComputeDispatch(commandBuffer, pipeline_->computeLayout(),
-                                                pipeline_->computePipeline(), count_, frameIndex);
+        kit().descriptors.recordComputeDispatch(commandBuffer, pipeline_->computeLayout(), pipeline_->computePipeline(),
+                                                count_, frameIndex);
         submitAndWait(device(), commandBuffer);
         vkFreeCommandBuffers(device().logicalDevice(), device().commandPool(), 1, &commandBuffer);
     }
@@ -286,7 +270,7 @@ protected:
 
 private:
     std::unique_ptr<GlkPipeline> pipeline_;
-    std::unique_ptr<DeviceBuffer> storage_[2];
+    GpuBuffer storage_[2];
     std::unique_ptr<HostBuffer> uniform_[2];
 };
 

@@ -62,8 +62,8 @@ protected:
         barrier.subresourceRange = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 1, 0, 1};
         barrier.srcAccessMask = 0;
         barrier.dstAccessMask = VK_ACCESS_TRANSFER_WRITE_BIT;
-        vkCmdPipelineBarrier(commands, VK_PIPELINE_STAGE_TOP_OF_PIPE_BIT, VK_PIPELINE_STAGE_TRANSFER_BIT, 0, 0,
-                             nullptr, 0, nullptr, 1, &barrier);
+        vkCmdPipelineBarrier(commands, VK_PIPELINE_STAGE_TOP_OF_PIPE_BIT, VK_PIPELINE_STAGE_TRANSFER_BIT, 0, 0, nullptr,
+                             0, nullptr, 1, &barrier);
         device().submitOneTimeCommands(commands);
     }
 };
@@ -145,10 +145,10 @@ TEST_F(DeviceResourcesTest, EarliestQualifyingFormatWinsOverALaterRicherOne) {
 TEST_F(DeviceResourcesTest, FormatLackingARequestedFeatureIsPassedOver) {
     const VkFormatFeatureFlags depth = VK_FORMAT_FEATURE_DEPTH_STENCIL_ATTACHMENT_BIT;
     ASSERT_EQ(formatProperties(VK_FORMAT_R8G8B8A8_UNORM).optimalTilingFeatures & depth, 0u);
-    EXPECT_EQ(device().selectSupportedFormat({VK_FORMAT_R8G8B8A8_UNORM, VK_FORMAT_D32_SFLOAT,
-                                              VK_FORMAT_D32_SFLOAT_S8_UINT},
-                                             VK_IMAGE_TILING_OPTIMAL, depth),
-              VK_FORMAT_D32_SFLOAT);
+    EXPECT_EQ(
+        device().selectSupportedFormat({VK_FORMAT_R8G8B8A8_UNORM, VK_FORMAT_D32_SFLOAT, VK_FORMAT_D32_SFLOAT_S8_UINT},
+                                       VK_IMAGE_TILING_OPTIMAL, depth),
+        VK_FORMAT_D32_SFLOAT);
     // Every requested bit must be present, not just one of them.
     expectError(
         [&] {
@@ -198,16 +198,11 @@ TEST_F(DeviceResourcesTest, BuffersOfEveryKindHoldWhatIsCopiedIn) {
     const uint32_t words[5] = {1, 2, 3, 0xDEADBEEF, 0x01020304};
     HostBuffer source{device(), sizeof(words), VK_BUFFER_USAGE_TRANSFER_SRC_BIT, words};
     for (const BufferCase& c : cases) {
-        VkBuffer buffer = VK_NULL_HANDLE;
-        VkDeviceMemory memory = VK_NULL_HANDLE;
-        device().makeBuffer(sizeof(words), c.usage | VK_BUFFER_USAGE_TRANSFER_SRC_BIT | VK_BUFFER_USAGE_TRANSFER_DST_BIT,
-                            c.memory, buffer, memory);
-        ASSERT_NE(buffer, VK_NULL_HANDLE) << c.name;
-        ASSERT_NE(memory, VK_NULL_HANDLE) << c.name;
-        device().copyBufferToBuffer(source.buffer(), buffer, sizeof(words));
-        const std::vector<uint8_t> back = readBuffer(device(), buffer, sizeof(words));
-        vkDestroyBuffer(device().logicalDevice(), buffer, nullptr);
-        vkFreeMemory(device().logicalDevice(), memory, nullptr);
+        const GpuBuffer buffer = device().makeBuffer(
+            sizeof(words), c.usage | VK_BUFFER_USAGE_TRANSFER_SRC_BIT | VK_BUFFER_USAGE_TRANSFER_DST_BIT, c.memory);
+        ASSERT_NE(buffer.memory(), VK_NULL_HANDLE) << c.name;
+        device().copyBufferToBuffer(source.buffer(), buffer.buffer(), sizeof(words));
+        const std::vector<uint8_t> back = readBuffer(device(), buffer.buffer(), sizeof(words));
         ASSERT_EQ(back.size(), sizeof(words)) << c.name;
         EXPECT_EQ(std::memcmp(back.data(), words, sizeof(words)), 0) << c.name;
     }
@@ -227,11 +222,8 @@ TEST_F(DeviceResourcesTest, UniformOrStorageBufferThatCannotBeCreatedReportsTheV
     // Larger than any buffer this driver can make (its buffers are limited to 32-bit sizes).
     const VkDeviceSize tooLarge = VkDeviceSize{1} << 40;
     for (VkBufferUsageFlags usage : {VK_BUFFER_USAGE_UNIFORM_BUFFER_BIT, VK_BUFFER_USAGE_STORAGE_BUFFER_BIT}) {
-        VkBuffer buffer = VK_NULL_HANDLE;
-        VkDeviceMemory memory = VK_NULL_HANDLE;
-        expectError([&] { device().makeBuffer(tooLarge, usage, VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT, buffer, memory); },
+        expectError([&] { device().makeBuffer(tooLarge, usage, VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT); },
                     "failed to create vertex buffer!");
-        EXPECT_EQ(memory, VK_NULL_HANDLE);
     }
 }
 
@@ -254,18 +246,13 @@ TEST_F(DeviceResourcesTest, ImageUploadPlacesEveryTexelWhereItBelongs) {
         const VkImageCreateInfo info = GlkDevice::imageInfo2D(
             VK_FORMAT_R8G8B8A8_UNORM, {c.width, c.height},
             VK_IMAGE_USAGE_TRANSFER_DST_BIT | VK_IMAGE_USAGE_TRANSFER_SRC_BIT | VK_IMAGE_USAGE_SAMPLED_BIT);
-        VkImage image = VK_NULL_HANDLE;
-        VkDeviceMemory memory = VK_NULL_HANDLE;
-        device().makeImage(info, VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT, image, memory);
-        ASSERT_NE(image, VK_NULL_HANDLE);
-        ASSERT_NE(memory, VK_NULL_HANDLE);
+        const GpuImage image = device().makeImage(info, VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT);
+        ASSERT_NE(image.memory(), VK_NULL_HANDLE);
 
-        makeTransferTarget(image);
-        device().copyBufferIntoImage(staging.buffer(), image, c.width, c.height, 1);
+        makeTransferTarget(image.image());
+        device().copyBufferIntoImage(staging.buffer(), image.image(), c.width, c.height, 1);
         const std::vector<uint8_t> back =
-            readImage(device(), image, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, c.width, c.height, 4);
-        vkDestroyImage(device().logicalDevice(), image, nullptr);
-        vkFreeMemory(device().logicalDevice(), memory, nullptr);
+            readImage(device(), image.image(), VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, c.width, c.height, 4);
         EXPECT_EQ(back, texels) << c.width << "x" << c.height;
     }
 }

@@ -39,33 +39,24 @@ class OffscreenTarget {
 public:
     explicit OffscreenTarget(const GlkDevice& device) : device_{device} {
         const VkFormat depth = depthFormat(device);
-        device.makeImage(GlkDevice::imageInfo2D(COLOR_FORMAT, TARGET_EXTENT,
-                                            VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT | VK_IMAGE_USAGE_TRANSFER_SRC_BIT),
-                         VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT, colorImage_, colorMemory_);
-        colorView_ = device.makeImageView(colorImage_, COLOR_FORMAT, VK_IMAGE_ASPECT_COLOR_BIT, "test colour view");
-        device.makeImage(GlkDevice::imageInfo2D(depth, TARGET_EXTENT, VK_IMAGE_USAGE_DEPTH_STENCIL_ATTACHMENT_BIT),
-                         VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT, depthImage_, depthMemory_);
-        depthView_ = device.makeImageView(depthImage_, depth, VK_IMAGE_ASPECT_DEPTH_BIT, "test depth view");
+        colorImage_ = device.makeImage(
+            GlkDevice::imageInfo2D(COLOR_FORMAT, TARGET_EXTENT,
+                                   VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT | VK_IMAGE_USAGE_TRANSFER_SRC_BIT),
+            VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT);
+        colorView_ =
+            device.makeImageView(colorImage_.image(), COLOR_FORMAT, VK_IMAGE_ASPECT_COLOR_BIT, "test colour view");
+        depthImage_ =
+            device.makeImage(GlkDevice::imageInfo2D(depth, TARGET_EXTENT, VK_IMAGE_USAGE_DEPTH_STENCIL_ATTACHMENT_BIT),
+                             VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT);
+        depthView_ = device.makeImageView(depthImage_.image(), depth, VK_IMAGE_ASPECT_DEPTH_BIT, "test depth view");
         createRenderPass(depth);
         createFramebuffer();
-    }
-
-    ~OffscreenTarget() {
-        const VkDevice logical = device_.logicalDevice();
-        vkDestroyFramebuffer(logical, framebuffer_, nullptr);
-        vkDestroyRenderPass(logical, renderPass_, nullptr);
-        vkDestroyImageView(logical, depthView_, nullptr);
-        vkDestroyImage(logical, depthImage_, nullptr);
-        vkFreeMemory(logical, depthMemory_, nullptr);
-        vkDestroyImageView(logical, colorView_, nullptr);
-        vkDestroyImage(logical, colorImage_, nullptr);
-        vkFreeMemory(logical, colorMemory_, nullptr);
     }
 
     OffscreenTarget(const OffscreenTarget&) = delete;
     OffscreenTarget& operator=(const OffscreenTarget&) = delete;
 
-    VkRenderPass renderPass() const { return renderPass_; }
+    VkRenderPass renderPass() const { return renderPass_.get(); }
 
     void begin(VkCommandBuffer commandBuffer) const {
         VkClearValue clears[2]{};
@@ -73,8 +64,8 @@ public:
         clears[1].depthStencil = {1.0f, 0};
         VkRenderPassBeginInfo info{};
         info.sType = VK_STRUCTURE_TYPE_RENDER_PASS_BEGIN_INFO;
-        info.renderPass = renderPass_;
-        info.framebuffer = framebuffer_;
+        info.renderPass = renderPass_.get();
+        info.framebuffer = framebuffer_.get();
         info.renderArea = {{0, 0}, TARGET_EXTENT};
         info.clearValueCount = 2;
         info.pClearValues = clears;
@@ -87,8 +78,8 @@ public:
 
     // Rows top to bottom, RGB.
     PixelImage read() const {
-        const auto bgra = readImage(device_, colorImage_, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, TARGET_EXTENT.width,
-                                    TARGET_EXTENT.height, 4);
+        const auto bgra = readImage(device_, colorImage_.image(), VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL,
+                                    TARGET_EXTENT.width, TARGET_EXTENT.height, 4);
         PixelImage image{TARGET_EXTENT.width, TARGET_EXTENT.height, 3, {}};
         for (size_t i = 0; i < bgra.size(); i += 4) {
             image.pixels.insert(image.pixels.end(), {bgra[i + 2], bgra[i + 1], bgra[i]});
@@ -140,57 +131,50 @@ private:
         info.pSubpasses = &subpass;
         info.dependencyCount = 2;
         info.pDependencies = dependencies;
-        vkCheck(vkCreateRenderPass(device_.logicalDevice(), &info, nullptr, &renderPass_), "test render pass");
+        renderPass_ = device_.create(info, "test render pass");
     }
 
     void createFramebuffer() {
-        const VkImageView views[2] = {colorView_, depthView_};
+        const VkImageView views[2] = {colorView_.get(), depthView_.get()};
         VkFramebufferCreateInfo info{};
         info.sType = VK_STRUCTURE_TYPE_FRAMEBUFFER_CREATE_INFO;
-        info.renderPass = renderPass_;
+        info.renderPass = renderPass_.get();
         info.attachmentCount = 2;
         info.pAttachments = views;
         info.width = TARGET_EXTENT.width;
         info.height = TARGET_EXTENT.height;
         info.layers = 1;
-        vkCheck(vkCreateFramebuffer(device_.logicalDevice(), &info, nullptr, &framebuffer_), "test framebuffer");
+        framebuffer_ = device_.create(info, "test framebuffer");
     }
 
     const GlkDevice& device_;
-    VkImage colorImage_ = VK_NULL_HANDLE;
-    VkDeviceMemory colorMemory_ = VK_NULL_HANDLE;
-    VkImageView colorView_ = VK_NULL_HANDLE;
-    VkImage depthImage_ = VK_NULL_HANDLE;
-    VkDeviceMemory depthMemory_ = VK_NULL_HANDLE;
-    VkImageView depthView_ = VK_NULL_HANDLE;
-    VkRenderPass renderPass_ = VK_NULL_HANDLE;
-    VkFramebuffer framebuffer_ = VK_NULL_HANDLE;
+    GpuImage colorImage_;
+    Owned<VkImageView> colorView_;
+    GpuImage depthImage_;
+    Owned<VkImageView> depthView_;
+    Owned<VkRenderPass> renderPass_;
+    Owned<VkFramebuffer> framebuffer_;
 };
 
 // A single-channel image standing in for the blurred occlusion, filled with one value.
 class OcclusionImage {
 public:
     OcclusionImage(const GlkDevice& device, float value) : device_{device} {
-        device.makeImage(GlkDevice::imageInfo2D(VK_FORMAT_R8_UNORM, TARGET_EXTENT,
-                                            VK_IMAGE_USAGE_SAMPLED_BIT | VK_IMAGE_USAGE_TRANSFER_DST_BIT),
-                         VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT, image_, memory_);
-        view_ = device.makeImageView(image_, VK_FORMAT_R8_UNORM, VK_IMAGE_ASPECT_COLOR_BIT, "occlusion view");
+        image_ = device.makeImage(GlkDevice::imageInfo2D(VK_FORMAT_R8_UNORM, TARGET_EXTENT,
+                                                         VK_IMAGE_USAGE_SAMPLED_BIT | VK_IMAGE_USAGE_TRANSFER_DST_BIT),
+                                  VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT);
+        view_ = device.makeImageView(image_.image(), VK_FORMAT_R8_UNORM, VK_IMAGE_ASPECT_COLOR_BIT, "occlusion view");
         sampler_ = makeBaseLevelSampler(device, VK_FILTER_LINEAR, VK_SAMPLER_MIPMAP_MODE_NEAREST,
                                         VK_SAMPLER_ADDRESS_MODE_CLAMP_TO_EDGE, "occlusion sampler");
         fill(value);
     }
 
-    ~OcclusionImage() {
-        vkDestroySampler(device_.logicalDevice(), sampler_, nullptr);
-        vkDestroyImageView(device_.logicalDevice(), view_, nullptr);
-        vkDestroyImage(device_.logicalDevice(), image_, nullptr);
-        vkFreeMemory(device_.logicalDevice(), memory_, nullptr);
-    }
-
     OcclusionImage(const OcclusionImage&) = delete;
     OcclusionImage& operator=(const OcclusionImage&) = delete;
 
-    VkDescriptorImageInfo info() const { return {sampler_, view_, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL}; }
+    VkDescriptorImageInfo info() const {
+        return {sampler_.get(), view_.get(), VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL};
+    }
 
 private:
     void fill(float value) {
@@ -199,7 +183,7 @@ private:
                 VK_ACCESS_TRANSFER_WRITE_BIT);
         const VkClearColorValue color{{value, value, value, value}};
         const VkImageSubresourceRange range{VK_IMAGE_ASPECT_COLOR_BIT, 0, 1, 0, 1};
-        vkCmdClearColorImage(commandBuffer, image_, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, &color, 1, &range);
+        vkCmdClearColorImage(commandBuffer, image_.image(), VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, &color, 1, &range);
         barrier(commandBuffer, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL,
                 VK_ACCESS_TRANSFER_WRITE_BIT, VK_ACCESS_SHADER_READ_BIT);
         device_.submitOneTimeCommands(commandBuffer);
@@ -213,7 +197,7 @@ private:
         barrier.newLayout = to;
         barrier.srcQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
         barrier.dstQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
-        barrier.image = image_;
+        barrier.image = image_.image();
         barrier.subresourceRange = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 1, 0, 1};
         barrier.srcAccessMask = srcAccess;
         barrier.dstAccessMask = dstAccess;
@@ -222,10 +206,9 @@ private:
     }
 
     const GlkDevice& device_;
-    VkImage image_ = VK_NULL_HANDLE;
-    VkDeviceMemory memory_ = VK_NULL_HANDLE;
-    VkImageView view_ = VK_NULL_HANDLE;
-    VkSampler sampler_ = VK_NULL_HANDLE;
+    GpuImage image_;
+    Owned<VkImageView> view_;
+    Owned<VkSampler> sampler_;
 };
 
 // ------------------------------------------------------------------ construction
@@ -367,13 +350,9 @@ constexpr uint8_t ALBEDO[3] = {220, 150, 90};
 // Tangent-space normal tilted towards +u: (0.6, 0, 0.8) as the file stores it.
 constexpr uint8_t TILTED_NORMAL[3] = {204, 128, 230};
 
-float srgbToLinear(float c) {
-    return c <= 0.04045f ? c / 12.92f : std::pow((c + 0.055f) / 1.055f, 2.4f);
-}
+float srgbToLinear(float c) { return c <= 0.04045f ? c / 12.92f : std::pow((c + 0.055f) / 1.055f, 2.4f); }
 
-float linearToSrgb(float c) {
-    return c <= 0.0031308f ? c * 12.92f : 1.055f * std::pow(c, 1.0f / 2.4f) - 0.055f;
-}
+float linearToSrgb(float c) { return c <= 0.0031308f ? c * 12.92f : 1.055f * std::pow(c, 1.0f / 2.4f) - 0.055f; }
 
 glm::vec3 pixel(const PixelImage& image, uint32_t x, uint32_t y) {
     const uint8_t* p = image.at(x, y);
@@ -427,7 +406,9 @@ std::string writeQuad(const TempDir& dir, const std::string& name, const uint8_t
 class ForwardObjectPassTest : public GpuTest {
 protected:
     ForwardObjectPassTest()
-        : target_{device()}, descriptors_{device()}, occlusion_{device(), OCCLUSION},
+        : target_{device()},
+          descriptors_{device()},
+          occlusion_{device(), OCCLUSION},
           system_{device(), target_.renderPass(), descriptors_, lights_} {
         camera_.setPerspective(0.87266463f, 1.0f, 0.1f, 100.0f);
         camera_.setViewFromEuler(glm::vec3{0.0f}, glm::vec3{0.0f});
@@ -585,8 +566,8 @@ TEST_F(ForwardObjectPassTest, FreshParticlesDrawAsRoundWhiteHotPointsAtTheEmitte
     VkCommandBuffer commandBuffer = device().beginOneTimeCommands();
     target_.begin(commandBuffer);
     system_.bindParticlePipeline(commandBuffer);
-    vkCmdPushConstants(commandBuffer, system_.particleLayout(), VK_SHADER_STAGE_VERTEX_BIT | VK_SHADER_STAGE_FRAGMENT_BIT,
-                       0, sizeof(push), &push);
+    vkCmdPushConstants(commandBuffer, system_.particleLayout(),
+                       VK_SHADER_STAGE_VERTEX_BIT | VK_SHADER_STAGE_FRAGMENT_BIT, 0, sizeof(push), &push);
     const VkBuffer vertices = system_.particlePipeline().storageBuffers()[0];
     const VkDeviceSize offset = 0;
     vkCmdBindVertexBuffers(commandBuffer, 0, 1, &vertices, &offset);

@@ -14,23 +14,6 @@ constexpr uint32_t COUNT = 1024;
 constexpr uint32_t SEED = 12345;
 const glm::vec4 EMITTER{1.3f, -0.2f, -1.8f, 0.0f};
 
-// Two storage slots as the particle pipeline holds them, released by the test.
-struct StorageSlots {
-    explicit StorageSlots(const GlkDevice& owner) : device{owner} {}
-    ~StorageSlots() {
-        for (size_t i = 0; i < buffers.size(); ++i) {
-            vkDestroyBuffer(device.logicalDevice(), buffers[i], nullptr);
-            vkFreeMemory(device.logicalDevice(), memory[i], nullptr);
-        }
-    }
-    StorageSlots(const StorageSlots&) = delete;
-    StorageSlots& operator=(const StorageSlots&) = delete;
-
-    const GlkDevice& device;
-    std::vector<VkBuffer> buffers{VK_NULL_HANDLE, VK_NULL_HANDLE};
-    std::vector<VkDeviceMemory> memory{VK_NULL_HANDLE, VK_NULL_HANDLE};
-};
-
 std::vector<uint8_t> bytesOf(const std::vector<Particle>& particles) {
     std::vector<uint8_t> bytes(particles.size() * sizeof(Particle));
     std::memcpy(bytes.data(), particles.data(), bytes.size());
@@ -39,7 +22,7 @@ std::vector<uint8_t> bytesOf(const std::vector<Particle>& particles) {
 
 using ParticleSystemTest = GpuTest;
 
-TEST_F(ParticleSystemTest, StagingHoldsTheGeneratedCloudByteForByte) {
+TEST_F(ParticleSystemTest, HoldsTheGeneratedCloudByteForByte) {
     ParticleSystem system{device(), COUNT, EMITTER, SEED};
 
     std::mt19937 rng{SEED};
@@ -52,25 +35,23 @@ TEST_F(ParticleSystemTest, StagingHoldsTheGeneratedCloudByteForByte) {
     EXPECT_EQ(system.transform().rotation, glm::vec3(0.0f));
     ASSERT_EQ(system.particles().size(), COUNT);
     EXPECT_EQ(bytesOf(system.particles()), bytesOf(expected));
-    EXPECT_EQ(readBuffer(device(), system.stagingBuffer(), system.bufferSize()), bytesOf(expected));
 }
 
 TEST_F(ParticleSystemTest, StorageSlotsStartAsIdenticalCopiesOfTheInitialCloud) {
     ParticleSystem system{device(), COUNT, EMITTER, SEED};
-    StorageSlots slots{device()};
 
-    system.createStorageBuffers(slots.buffers, slots.memory);
+    const std::vector<GpuBuffer> slots = system.createStorageBuffers(2);
 
+    ASSERT_EQ(slots.size(), 2u);
     const auto initial = bytesOf(system.particles());
     for (size_t slot = 0; slot < 2; ++slot) {
-        ASSERT_NE(slots.buffers[slot], VK_NULL_HANDLE) << "slot " << slot;
-        ASSERT_NE(slots.memory[slot], VK_NULL_HANDLE) << "slot " << slot;
+        ASSERT_NE(slots[slot].memory(), VK_NULL_HANDLE) << "slot " << slot;
         VkMemoryRequirements requirements{};
-        vkGetBufferMemoryRequirements(device().logicalDevice(), slots.buffers[slot], &requirements);
+        vkGetBufferMemoryRequirements(device().logicalDevice(), slots[slot].buffer(), &requirements);
         EXPECT_GE(requirements.size, system.bufferSize());
-        EXPECT_EQ(readBuffer(device(), slots.buffers[slot], system.bufferSize()), initial) << "slot " << slot;
+        EXPECT_EQ(readBuffer(device(), slots[slot].buffer(), system.bufferSize()), initial) << "slot " << slot;
     }
-    EXPECT_NE(slots.buffers[0], slots.buffers[1]);
+    EXPECT_NE(slots[0].buffer(), slots[1].buffer());
 }
 
 TEST_F(ParticleSystemTest, UnseededSystemDrawsFromTheCurrentSecond) {

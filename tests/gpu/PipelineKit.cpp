@@ -75,9 +75,7 @@ Owned<VkRenderPass> makeRenderPass(const GlkDevice& device, const std::vector<Vk
     info.pSubpasses = &subpass;
     info.dependencyCount = 2;
     info.pDependencies = dependencies;
-    VkRenderPass renderPass = VK_NULL_HANDLE;
-    vkCheck(vkCreateRenderPass(device.logicalDevice(), &info, nullptr, &renderPass), "test render pass");
-    return {device.logicalDevice(), renderPass, vkDestroyRenderPass};
+    return device.create(info, "test render pass");
 }
 
 Owned<VkPipelineLayout> makePipelineLayout(const GlkDevice& device, const std::vector<VkDescriptorSetLayout>& sets,
@@ -88,9 +86,7 @@ Owned<VkPipelineLayout> makePipelineLayout(const GlkDevice& device, const std::v
     info.pSetLayouts = sets.data();
     info.pushConstantRangeCount = static_cast<uint32_t>(pushRanges.size());
     info.pPushConstantRanges = pushRanges.data();
-    VkPipelineLayout layout = VK_NULL_HANDLE;
-    vkCheck(vkCreatePipelineLayout(device.logicalDevice(), &info, nullptr, &layout), "test pipeline layout");
-    return {device.logicalDevice(), layout, vkDestroyPipelineLayout};
+    return device.create(info, "test pipeline layout");
 }
 
 Owned<VkDescriptorSetLayout> makeSetLayout(const GlkDevice& device, const std::vector<VkDescriptorType>& types,
@@ -106,9 +102,7 @@ Owned<VkDescriptorSetLayout> makeSetLayout(const GlkDevice& device, const std::v
     info.sType = VK_STRUCTURE_TYPE_DESCRIPTOR_SET_LAYOUT_CREATE_INFO;
     info.bindingCount = static_cast<uint32_t>(bindings.size());
     info.pBindings = bindings.data();
-    VkDescriptorSetLayout layout = VK_NULL_HANDLE;
-    vkCheck(vkCreateDescriptorSetLayout(device.logicalDevice(), &info, nullptr, &layout), "test set layout");
-    return {device.logicalDevice(), layout, vkDestroyDescriptorSetLayout};
+    return device.create(info, "test set layout");
 }
 
 Owned<VkSampler> makeNearestSampler(const GlkDevice& device) {
@@ -121,9 +115,7 @@ Owned<VkSampler> makeNearestSampler(const GlkDevice& device) {
     info.addressModeV = VK_SAMPLER_ADDRESS_MODE_CLAMP_TO_EDGE;
     info.addressModeW = VK_SAMPLER_ADDRESS_MODE_CLAMP_TO_EDGE;
     info.maxLod = 0.0f;
-    VkSampler sampler = VK_NULL_HANDLE;
-    vkCheck(vkCreateSampler(device.logicalDevice(), &info, nullptr, &sampler), "test sampler");
-    return {device.logicalDevice(), sampler, vkDestroySampler};
+    return device.create(info, "test sampler");
 }
 
 Owned<VkFramebuffer> makeFramebuffer(const GlkDevice& device, VkRenderPass renderPass,
@@ -136,28 +128,19 @@ Owned<VkFramebuffer> makeFramebuffer(const GlkDevice& device, VkRenderPass rende
     info.width = extent.width;
     info.height = extent.height;
     info.layers = 1;
-    VkFramebuffer framebuffer = VK_NULL_HANDLE;
-    vkCheck(vkCreateFramebuffer(device.logicalDevice(), &info, nullptr, &framebuffer), "test framebuffer");
-    return {device.logicalDevice(), framebuffer, vkDestroyFramebuffer};
+    return device.create(info, "test framebuffer");
 }
 
 TestImage::TestImage(const GlkDevice& device, VkFormat format, VkExtent2D extent, VkImageAspectFlags aspect)
     : device_{device}, extent_{extent} {
     const bool color = aspect == VK_IMAGE_ASPECT_COLOR_BIT;
-    const VkImageCreateInfo info = GlkDevice::imageInfo2D(
-        format, extent,
-        color ? VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT | VK_IMAGE_USAGE_SAMPLED_BIT | VK_IMAGE_USAGE_TRANSFER_SRC_BIT |
-                    VK_IMAGE_USAGE_TRANSFER_DST_BIT
-              : VK_IMAGE_USAGE_DEPTH_STENCIL_ATTACHMENT_BIT);
-    device_.makeImage(info, VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT, image_, memory_);
-
-    view_ = device_.makeImageView(image_, format, aspect, "test image view");
-}
-
-TestImage::~TestImage() {
-    vkDestroyImageView(device_.logicalDevice(), view_, nullptr);
-    vkDestroyImage(device_.logicalDevice(), image_, nullptr);
-    vkFreeMemory(device_.logicalDevice(), memory_, nullptr);
+    const VkImageCreateInfo info =
+        GlkDevice::imageInfo2D(format, extent,
+                               color ? VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT | VK_IMAGE_USAGE_SAMPLED_BIT |
+                                           VK_IMAGE_USAGE_TRANSFER_SRC_BIT | VK_IMAGE_USAGE_TRANSFER_DST_BIT
+                                     : VK_IMAGE_USAGE_DEPTH_STENCIL_ATTACHMENT_BIT);
+    image_ = device_.makeImage(info, VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT);
+    view_ = device_.makeImageView(image_.image(), format, aspect, "test image view");
 }
 
 void TestImage::fill(VkClearColorValue color) const {
@@ -166,7 +149,7 @@ void TestImage::fill(VkClearColorValue color) const {
     barrier.sType = VK_STRUCTURE_TYPE_IMAGE_MEMORY_BARRIER;
     barrier.srcQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
     barrier.dstQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
-    barrier.image = image_;
+    barrier.image = image_.image();
     barrier.subresourceRange = range;
     barrier.oldLayout = VK_IMAGE_LAYOUT_UNDEFINED;
     barrier.newLayout = VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL;
@@ -175,24 +158,24 @@ void TestImage::fill(VkClearColorValue color) const {
     VkCommandBuffer commandBuffer = device_.beginOneTimeCommands();
     vkCmdPipelineBarrier(commandBuffer, VK_PIPELINE_STAGE_TOP_OF_PIPE_BIT, VK_PIPELINE_STAGE_TRANSFER_BIT, 0, 0,
                          nullptr, 0, nullptr, 1, &barrier);
-    vkCmdClearColorImage(commandBuffer, image_, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, &color, 1, &range);
+    vkCmdClearColorImage(commandBuffer, image_.image(), VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, &color, 1, &range);
     barrier.oldLayout = VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL;
     barrier.newLayout = VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL;
     barrier.srcAccessMask = VK_ACCESS_TRANSFER_WRITE_BIT;
     barrier.dstAccessMask = VK_ACCESS_SHADER_READ_BIT;
     vkCmdPipelineBarrier(commandBuffer, VK_PIPELINE_STAGE_TRANSFER_BIT,
-                         VK_PIPELINE_STAGE_FRAGMENT_SHADER_BIT | VK_PIPELINE_STAGE_COMPUTE_SHADER_BIT, 0, 0, nullptr,
-                         0, nullptr, 1, &barrier);
+                         VK_PIPELINE_STAGE_FRAGMENT_SHADER_BIT | VK_PIPELINE_STAGE_COMPUTE_SHADER_BIT, 0, 0, nullptr, 0,
+                         nullptr, 1, &barrier);
     device_.submitOneTimeCommands(commandBuffer);
 }
 
 std::vector<uint8_t> TestImage::read(uint32_t bytesPerTexel) const {
-    return readImage(device_, image_, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL, extent_.width, extent_.height,
+    return readImage(device_, image_.image(), VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL, extent_.width, extent_.height,
                      bytesPerTexel);
 }
 
-void beginPass(VkCommandBuffer commandBuffer, VkRenderPass renderPass, VkFramebuffer framebuffer,
-               VkExtent2D extent, const std::vector<VkClearValue>& clears) {
+void beginPass(VkCommandBuffer commandBuffer, VkRenderPass renderPass, VkFramebuffer framebuffer, VkExtent2D extent,
+               const std::vector<VkClearValue>& clears) {
     VkRenderPassBeginInfo info{};
     info.sType = VK_STRUCTURE_TYPE_RENDER_PASS_BEGIN_INFO;
     info.renderPass = renderPass;
@@ -229,7 +212,6 @@ float halfToFloat(uint16_t half) {
     }
     return sign * std::ldexp(static_cast<float>(mantissa + 1024), exponent - 25);
 }
-
 
 namespace {
 

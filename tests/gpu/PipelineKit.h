@@ -12,35 +12,9 @@
 #include "pipeline/GlkDescriptor.h"
 #include "pipeline/GlkPipeline.h"
 
-// Small owners for the Vulkan objects the pipeline and descriptor tests build around the
-// objects under test: render passes and layouts shaped like the program's, plus images to
-// draw into and read back.
+// The Vulkan objects the pipeline and descriptor tests build around the objects under test: render passes and layouts
+// shaped like the program's, plus images to draw into and read back.
 namespace glk::test {
-
-template <typename Handle>
-class Owned {
-public:
-    using Destroy = void (*)(VkDevice, Handle, const VkAllocationCallbacks*);
-
-    Owned(VkDevice device, Handle handle, Destroy destroy) : device_{device}, handle_{handle}, destroy_{destroy} {}
-    Owned(Owned&& other) noexcept
-        : device_{other.device_}, handle_{std::exchange(other.handle_, VK_NULL_HANDLE)}, destroy_{other.destroy_} {}
-    Owned& operator=(Owned&&) = delete;
-    Owned(const Owned&) = delete;
-    Owned& operator=(const Owned&) = delete;
-    ~Owned() {
-        if (handle_ != VK_NULL_HANDLE) {
-            destroy_(device_, handle_, nullptr);
-        }
-    }
-
-    Handle get() const { return handle_; }
-
-private:
-    VkDevice device_;
-    Handle handle_;
-    Destroy destroy_;
-};
 
 // One subpass over the given colour attachments (left in SHADER_READ_ONLY_OPTIMAL) and an
 // optional depth attachment, with dependencies so that consecutive passes in one command
@@ -65,12 +39,9 @@ class TestImage {
 public:
     TestImage(const GlkDevice& device, VkFormat format, VkExtent2D extent,
               VkImageAspectFlags aspect = VK_IMAGE_ASPECT_COLOR_BIT);
-    ~TestImage();
-    TestImage(const TestImage&) = delete;
-    TestImage& operator=(const TestImage&) = delete;
 
-    VkImage image() const { return image_; }
-    VkImageView view() const { return view_; }
+    VkImage image() const { return image_.image(); }
+    VkImageView view() const { return view_.get(); }
     VkExtent2D extent() const { return extent_; }
 
     // Clears the whole image to one colour and leaves it in SHADER_READ_ONLY_OPTIMAL.
@@ -81,20 +52,18 @@ public:
 private:
     const GlkDevice& device_;
     VkExtent2D extent_;
-    VkImage image_ = VK_NULL_HANDLE;
-    VkDeviceMemory memory_ = VK_NULL_HANDLE;
-    VkImageView view_ = VK_NULL_HANDLE;
+    GpuImage image_;
+    Owned<VkImageView> view_;
 };
 
 // Begins the pass over the whole extent and sets the dynamic viewport and scissor.
-void beginPass(VkCommandBuffer commandBuffer, VkRenderPass renderPass, VkFramebuffer framebuffer,
-               VkExtent2D extent, const std::vector<VkClearValue>& clears);
+void beginPass(VkCommandBuffer commandBuffer, VkRenderPass renderPass, VkFramebuffer framebuffer, VkExtent2D extent,
+               const std::vector<VkClearValue>& clears);
 
 // Submits on the compute queue and waits for it; the buffer must already be recorded.
 void submitAndWait(const GlkDevice& device, VkCommandBuffer commandBuffer);
 
 float halfToFloat(uint16_t half);
-
 
 // Render passes and layouts shaped like the program's five pipelines (attachment formats,
 // descriptor sets, push ranges), and builders that configure each pipeline the way its

@@ -21,10 +21,8 @@ TEST_F(PipelineTest, BuildsEveryProgramPipelineAgainstItsInterface) {
         bool compute;
     };
     const Case cases[] = {
-        {"geometry", &ProgramPipelines::geometry, false},
-        {"ssao", &ProgramPipelines::ssao, false},
-        {"blur", &ProgramPipelines::blur, false},
-        {"triangle", &ProgramPipelines::triangle, false},
+        {"geometry", &ProgramPipelines::geometry, false},  {"ssao", &ProgramPipelines::ssao, false},
+        {"blur", &ProgramPipelines::blur, false},          {"triangle", &ProgramPipelines::triangle, false},
         {"particles", &ProgramPipelines::particles, true},
     };
     for (const Case& c : cases) {
@@ -34,11 +32,9 @@ TEST_F(PipelineTest, BuildsEveryProgramPipelineAgainstItsInterface) {
         EXPECT_NE(pipeline->graphicsPipeline(), VK_NULL_HANDLE);
         EXPECT_EQ(pipeline->computePipeline() != VK_NULL_HANDLE, c.compute);
         EXPECT_EQ(pipeline->computeLayout() != VK_NULL_HANDLE, c.compute);
-        // The particle system creates its buffers into these slots later.
+        // The particle system hands its buffers over later.
         const std::vector<VkBuffer> expectedBuffers(c.compute ? 2 : 0, VK_NULL_HANDLE);
-        const std::vector<VkDeviceMemory> expectedMemory(c.compute ? 2 : 0, VK_NULL_HANDLE);
         EXPECT_EQ(pipeline->storageBuffers(), expectedBuffers);
-        EXPECT_EQ(pipeline->storageMemory(), expectedMemory);
         EXPECT_EQ(GlkDevice::validationMessageCount(), messagesBefore) << "shader interface mismatch";
     }
 }
@@ -58,8 +54,8 @@ TEST_F(PipelineTest, MissingShaderFileIsReportedByItsPathInReadingOrder) {
          "failed to open file: shaders/missing.frag.spv"},
         {"compute, after the graphics pipeline", "shaders/particles.vert.spv", "shaders/particles.frag.spv",
          "shaders/missing.comp.spv", "failed to open file: shaders/missing.comp.spv"},
-        {"vertex before compute", "shaders/missing.vert.spv", "shaders/particles.frag.spv",
-         "shaders/missing.comp.spv", "failed to open file: shaders/missing.vert.spv"},
+        {"vertex before compute", "shaders/missing.vert.spv", "shaders/particles.frag.spv", "shaders/missing.comp.spv",
+         "failed to open file: shaders/missing.vert.spv"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -234,8 +230,7 @@ TEST_F(PipelineTest, DeferredChainWritesViewSpaceSurfacesAndNoOcclusionOnAFlatWa
     farDepth.depthStencil = {1.0f, 0};
 
     VkCommandBuffer commandBuffer = device().beginOneTimeCommands();
-    beginPass(commandBuffer, kit().gbufferPass.get(), targets.gbufferFramebuffer.get(), extent,
-              {zero, zero, farDepth});
+    beginPass(commandBuffer, kit().gbufferPass.get(), targets.gbufferFramebuffer.get(), extent, {zero, zero, farDepth});
     geometry->bind(commandBuffer);
     vkCmdPushConstants(commandBuffer, kit().geometryLayout.get(), VK_SHADER_STAGE_VERTEX_BIT, 0, 192, &geometryPush);
     const VkBuffer vertexBuffer = vertices.buffer();
@@ -248,16 +243,16 @@ TEST_F(PipelineTest, DeferredChainWritesViewSpaceSurfacesAndNoOcclusionOnAFlatWa
     // are cleared to 0 here so that any texel the triangle misses shows.
     beginPass(commandBuffer, kit().occlusionPass.get(), targets.occlusionFramebuffer.get(), extent, {zero});
     ssao->bind(commandBuffer);
-    vkCmdBindDescriptorSets(commandBuffer, VK_PIPELINE_BIND_POINT_GRAPHICS, kit().ssaoLayout.get(), 0, 1, &sets.ssao,
-                            0, nullptr);
+    vkCmdBindDescriptorSets(commandBuffer, VK_PIPELINE_BIND_POINT_GRAPHICS, kit().ssaoLayout.get(), 0, 1, &sets.ssao, 0,
+                            nullptr);
     vkCmdPushConstants(commandBuffer, kit().ssaoLayout.get(), VK_SHADER_STAGE_FRAGMENT_BIT, 0, 84, &ssaoPush);
     vkCmdDraw(commandBuffer, 3, 1, 0, 0);
     vkCmdEndRenderPass(commandBuffer);
 
     beginPass(commandBuffer, kit().occlusionPass.get(), targets.blurFramebuffer.get(), extent, {zero});
     blur->bind(commandBuffer);
-    vkCmdBindDescriptorSets(commandBuffer, VK_PIPELINE_BIND_POINT_GRAPHICS, kit().blurLayout.get(), 0, 1, &sets.blur,
-                            0, nullptr);
+    vkCmdBindDescriptorSets(commandBuffer, VK_PIPELINE_BIND_POINT_GRAPHICS, kit().blurLayout.get(), 0, 1, &sets.blur, 0,
+                            nullptr);
     vkCmdDraw(commandBuffer, 3, 1, 0, 0);
     vkCmdEndRenderPass(commandBuffer);
     device().submitOneTimeCommands(commandBuffer);

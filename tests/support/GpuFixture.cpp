@@ -50,28 +50,17 @@ void GpuTest::TearDown() {
 }
 
 HostBuffer::HostBuffer(const GlkDevice& device, VkDeviceSize size, VkBufferUsageFlags usage, const void* data)
-    : device_{device}, size_{size} {
-    device_.makeBuffer(size, usage, VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT | VK_MEMORY_PROPERTY_HOST_COHERENT_BIT,
-                       buffer_, memory_);
+    : buffer_{
+          device.makeBuffer(size, usage, VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT | VK_MEMORY_PROPERTY_HOST_COHERENT_BIT)} {
     if (data != nullptr) {
-        void* mapped = nullptr;
-        vkMapMemory(device_.logicalDevice(), memory_, 0, size_, 0, &mapped);
-        std::memcpy(mapped, data, size_);
-        vkUnmapMemory(device_.logicalDevice(), memory_);
+        buffer_.write(data, size, "failed to map a test buffer!");
     }
 }
 
-HostBuffer::~HostBuffer() {
-    vkDestroyBuffer(device_.logicalDevice(), buffer_, nullptr);
-    vkFreeMemory(device_.logicalDevice(), memory_, nullptr);
-}
-
 std::vector<uint8_t> HostBuffer::contents() const {
-    std::vector<uint8_t> bytes(size_);
-    void* mapped = nullptr;
-    vkMapMemory(device_.logicalDevice(), memory_, 0, size_, 0, &mapped);
-    std::memcpy(bytes.data(), mapped, size_);
-    vkUnmapMemory(device_.logicalDevice(), memory_);
+    std::vector<uint8_t> bytes(buffer_.size());
+    std::memcpy(bytes.data(), buffer_.map("failed to map a test buffer!"), bytes.size());
+    buffer_.unmap();
     return bytes;
 }
 
@@ -86,8 +75,8 @@ std::vector<uint8_t> readImage(const GlkDevice& device, VkImage image, VkImageLa
     const VkDeviceSize size = VkDeviceSize{width} * height * bytesPerTexel;
     HostBuffer staging{device, size, VK_BUFFER_USAGE_TRANSFER_DST_BIT};
     VkCommandBuffer commandBuffer = device.beginOneTimeCommands();
-    imageBarrier(commandBuffer, image, aspect, layout, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL,
-                 VK_ACCESS_MEMORY_WRITE_BIT, VK_ACCESS_TRANSFER_READ_BIT);
+    imageBarrier(commandBuffer, image, aspect, layout, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, VK_ACCESS_MEMORY_WRITE_BIT,
+                 VK_ACCESS_TRANSFER_READ_BIT);
     VkBufferImageCopy region{};
     region.imageSubresource = {aspect, 0, 0, 1};
     region.imageExtent = {width, height, 1};

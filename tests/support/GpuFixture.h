@@ -39,18 +39,12 @@ std::vector<uint8_t> readImage(const GlkDevice& device, VkImage image, VkImageLa
 class HostBuffer {
 public:
     HostBuffer(const GlkDevice& device, VkDeviceSize size, VkBufferUsageFlags usage, const void* data = nullptr);
-    ~HostBuffer();
-    HostBuffer(const HostBuffer&) = delete;
-    HostBuffer& operator=(const HostBuffer&) = delete;
 
-    VkBuffer buffer() const { return buffer_; }
+    VkBuffer buffer() const { return buffer_.buffer(); }
     std::vector<uint8_t> contents() const;
 
 private:
-    const GlkDevice& device_;
-    VkDeviceSize size_;
-    VkBuffer buffer_ = VK_NULL_HANDLE;
-    VkDeviceMemory memory_ = VK_NULL_HANDLE;
+    GpuBuffer buffer_;
 };
 
 }  // namespace glk::test
