@@ -17,6 +17,12 @@ layout(push_constant) uniform SsaoPush {
 
 layout(location = 0) out float occlusion;
 
+// Interleaved sampling: each pixel takes every (kernelSize / SAMPLES_PER_PIXEL)-th sample of the
+// kernel, starting at an offset given by its place in the 4x4 noise tile, so the blur's 4x4
+// window still gathers the whole kernel. Sixteen per pixel is the fewest whose blurred result
+// stays within the tested error of the full kernel; eight roughly doubles the mean error.
+const int SAMPLES_PER_PIXEL = 16;
+
 // A tangent frame around the normal, turned by the tiled noise so neighbouring pixels use
 // different sample directions (the 4x4 blur removes the resulting pattern).
 mat3 sampleFrame(vec3 normal, vec2 uv) {
@@ -28,6 +34,15 @@ mat3 sampleFrame(vec3 normal, vec2 uv) {
     }
     tangent = normalize(tangent);
     return mat3(tangent, cross(normal, tangent), normal);
+}
+
+// The first kernel sample of this pixel. Shifting each row of the tile by one makes every 4x4
+// window see all offsets, and also any single row or column of four (stride 4), or any two
+// adjacent rows or columns (stride 8): a thin strip of one surface beside a depth jump, which
+// the blur keeps apart from the rest of its window, still sees most of the kernel.
+int firstSample(ivec2 pixel, int stride) {
+    ivec2 tile = pixel & 3;
+    return (tile.y * 4 + ((tile.x + tile.y) & 3)) % stride;
 }
 
 // Every read goes through textureLod with the nearest, clamped samplers: on the CPU driver this
@@ -43,26 +58,34 @@ void main() {
     mat3 frame = sampleFrame(normal, uv) * push.radius;
 
     // A sample is position + frame * k. Its clip position and view depth are affine in k, so
-    // the per-sample projection reduces to one 4x3 product and a dot product.
+    // the per-sample projection reduces to one 3x3 product (clip z is never needed) and a dot
+    // product. Texture coordinates are ndc * 0.5 + 0.5 (clip y maps to framebuffer y directly),
+    // which folds into the same product as (clip.xy + clip.w) * 0.5 / clip.w.
     vec4 clipOrigin = push.projection * vec4(position.xyz, 1.0);
-    mat3x4 clipFrame = mat3x4(push.projection * vec4(frame[0], 0.0), push.projection * vec4(frame[1], 0.0),
-                              push.projection * vec4(frame[2], 0.0));
+    vec3 uvwOrigin = vec3((clipOrigin.xy + clipOrigin.w) * 0.5, clipOrigin.w);
+    mat3 uvwFrame;
+    for (int c = 0; c < 3; ++c) {
+        vec4 clip = push.projection * vec4(frame[c], 0.0);
+        uvwFrame[c] = vec3((clip.xy + clip.w) * 0.5, clip.w);
+    }
     vec3 depthFrame = vec3(frame[0].z, frame[1].z, frame[2].z);
     float depthLimit = position.z - push.bias;
 
     int count = clamp(push.kernelSize, 1, 64);
+    int stride = max(count / SAMPLES_PER_PIXEL, 1);
     float occluded = 0.0;
-    for (int i = 0; i < count; ++i) {
+    float taken = 0.0;
+    for (int i = firstSample(ivec2(gl_FragCoord.xy), stride); i < count; i += stride) {
         vec3 k = kernel.samples[i].xyz;
-        vec4 clip = clipOrigin + clipFrame * k;
-        // Clip y maps to framebuffer y directly (no flip), so ndc * 0.5 + 0.5 is the texture
-        // coordinate; samples beyond the target clamp to its border texels.
-        vec4 scene = textureLod(gPosition, clip.xy / clip.w * 0.5 + 0.5, 0.0);
+        vec3 uvw = uvwOrigin + uvwFrame * k;
+        // Samples beyond the target clamp to its border texels.
+        vec4 scene = textureLod(gPosition, uvw.xy / uvw.z, 0.0);
         // View space looks along +z: the surface hides the sample when it is nearer.
         float sampleLimit = depthLimit + dot(depthFrame, k);
         float rangeCheck = smoothstep(0.0, 1.0, push.radius / max(abs(position.z - scene.z), 1e-4));
-        bool hidden = scene.w != 0.0 && clip.w > 0.0 && scene.z <= sampleLimit;
+        bool hidden = scene.w != 0.0 && uvw.z > 0.0 && scene.z <= sampleLimit;
         occluded += hidden ? rangeCheck : 0.0;
+        taken += 1.0;
     }
-    occlusion = 1.0 - occluded / float(count);
+    occlusion = 1.0 - occluded / taken;
 }

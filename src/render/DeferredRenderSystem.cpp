@@ -128,14 +128,17 @@ void DeferredRenderSystem::createSetLayouts() {
     info.pBindings = ssaoBindings.data();
     ssaoSetLayout_ = device_.create(info, "Failed to create SSAO descriptor set layout!");
 
-    const VkDescriptorSetLayoutBinding blurBinding = fragmentBinding(0, VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER);
-    info.bindingCount = 1;
-    info.pBindings = &blurBinding;
+    // The blur weighs its window by G-buffer depth, so it reads the position image as well.
+    const std::array<VkDescriptorSetLayoutBinding, 2> blurBindings{
+        fragmentBinding(0, VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER),
+        fragmentBinding(1, VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER)};
+    info.bindingCount = static_cast<uint32_t>(blurBindings.size());
+    info.pBindings = blurBindings.data();
     blurSetLayout_ = device_.create(info, "Failed to create blur descriptor set layout!");
 }
 
 void DeferredRenderSystem::createDescriptorPool() {
-    const std::array<VkDescriptorPoolSize, 2> sizes{VkDescriptorPoolSize{VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER, 5},
+    const std::array<VkDescriptorPoolSize, 2> sizes{VkDescriptorPoolSize{VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER, 6},
                                                     VkDescriptorPoolSize{VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER, 1}};
     VkDescriptorPoolCreateInfo info{};
     info.sType = VK_STRUCTURE_TYPE_DESCRIPTOR_POOL_CREATE_INFO;
@@ -183,8 +186,9 @@ void DeferredRenderSystem::writeSsaoSet() const {
 
 void DeferredRenderSystem::writeBlurSet() const {
     const VkDescriptorImageInfo raw = ssao_.ssaoImageInfo();
-    const VkWriteDescriptorSet write = imageWrite(blurSet_, 0, raw);
-    vkUpdateDescriptorSets(device_.logicalDevice(), 1, &write, 0, nullptr);
+    const VkDescriptorImageInfo position = gbuffer_.positionImageInfo();
+    const std::array<VkWriteDescriptorSet, 2> writes{imageWrite(blurSet_, 0, raw), imageWrite(blurSet_, 1, position)};
+    vkUpdateDescriptorSets(device_.logicalDevice(), static_cast<uint32_t>(writes.size()), writes.data(), 0, nullptr);
 }
 
 Owned<VkPipelineLayout> DeferredRenderSystem::makePipelineLayout(VkDescriptorSetLayout setLayout,

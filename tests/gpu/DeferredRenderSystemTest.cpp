@@ -7,8 +7,7 @@
 #include <string>
 #include <vector>
 
-#include <glm/gtc/packing.hpp>
-
+#include "DeferredFrame.h"
 #include "FixtureFiles.h"
 #include "GpuFixture.h"
 #include "ImageFile.h"
@@ -36,36 +35,6 @@ const char* const TILTED_OBJ =
     "vn -0.4472136 0 0.8944272\n"
     "f 1//1 2//1 3//1\nf 1//1 3//1 4//1\n";
 
-struct Texel {
-    glm::vec4 position{0.0f};
-    glm::vec4 normal{0.0f};
-};
-
-// What the four targets hold after a frame, read back to the host.
-struct Targets {
-    uint32_t width = 0;
-    uint32_t height = 0;
-    std::vector<Texel> gbuffer;
-    std::vector<uint8_t> raw;
-    std::vector<uint8_t> blurred;
-
-    const Texel& texel(uint32_t x, uint32_t y) const { return gbuffer[size_t{y} * width + x]; }
-    uint8_t rawAt(uint32_t x, uint32_t y) const { return raw[size_t{y} * width + x]; }
-    uint8_t blurredAt(uint32_t x, uint32_t y) const { return blurred[size_t{y} * width + x]; }
-};
-
-std::vector<glm::vec4> decodeHalfTexels(const std::vector<uint8_t>& bytes) {
-    std::vector<glm::vec4> texels(bytes.size() / 8);
-    for (size_t i = 0; i < texels.size(); ++i) {
-        for (int c = 0; c < 4; ++c) {
-            const size_t at = i * 8 + size_t(c) * 2;
-            const auto half = static_cast<uint16_t>(bytes[at] | (bytes[at + 1] << 8));
-            texels[i][c] = glm::unpackHalf1x16(half);
-        }
-    }
-    return texels;
-}
-
 TransformComponent placed(glm::vec3 translation, glm::vec3 rotation = glm::vec3{0.0f},
                           glm::vec3 scale = glm::vec3{1.0f}) {
     TransformComponent transform;
@@ -82,17 +51,12 @@ protected:
 
     void SetUp() override {
         GpuTest::SetUp();
-        gbuffer_ = std::make_unique<GBuffer>(device(), EXTENT);
-        ssao_ = std::make_unique<SsaoResources>(device(), EXTENT);
-        system_ = std::make_unique<DeferredRenderSystem>(device(), *gbuffer_, *ssao_);
+        frame_ = std::make_unique<DeferredFrame>(device(), EXTENT);
         camera_.setPerspective(0.87266463f, float(EXTENT.width) / float(EXTENT.height), 0.1f, 100.0f);
     }
 
     void TearDown() override {
-        vkDeviceWaitIdle(device().logicalDevice());
-        system_.reset();
-        ssao_.reset();
-        gbuffer_.reset();
+        frame_.reset();
         GpuTest::TearDown();
     }
 
@@ -109,44 +73,11 @@ protected:
         objects_.push_back(std::move(object));
     }
 
-    // Geometry, SSAO and blur passes in one command buffer, like a frame with SSAO on.
-    void renderFrame() {
-        VkCommandBuffer commandBuffer = device().beginOneTimeCommands();
-        system_->beginGeometryPass(commandBuffer);
-        system_->renderGeometry(commandBuffer, objects_, camera_);
-        system_->endPass(commandBuffer);
-        system_->beginSsaoPass(commandBuffer);
-        system_->renderSsao(commandBuffer, camera_);
-        system_->endPass(commandBuffer);
-        system_->beginBlurPass(commandBuffer);
-        system_->renderBlur(commandBuffer);
-        system_->endPass(commandBuffer);
-        device().submitOneTimeCommands(commandBuffer);
-    }
+    void renderFrame() const { frame_->render(objects_, camera_); }
+    DeferredImages readOcclusion() const { return frame_->readOcclusion(); }
+    DeferredImages readTargets() const { return frame_->readAll(); }
 
-    // Only the two occlusion targets (the G-buffer may not have been written yet).
-    Targets readOcclusion() const {
-        const VkImageLayout layout = VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL;
-        Targets targets{EXTENT.width, EXTENT.height, {}, {}, {}};
-        targets.raw = readImage(device(), ssao_->ssaoImage(), layout, EXTENT.width, EXTENT.height, 1);
-        targets.blurred = readImage(device(), ssao_->blurImage(), layout, EXTENT.width, EXTENT.height, 1);
-        return targets;
-    }
-
-    Targets readTargets() const {
-        const VkImageLayout layout = VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL;
-        const uint32_t w = EXTENT.width;
-        const uint32_t h = EXTENT.height;
-        Targets targets = readOcclusion();
-        const auto positions = decodeHalfTexels(readImage(device(), gbuffer_->positionImage(), layout, w, h, 8));
-        const auto normals = decodeHalfTexels(readImage(device(), gbuffer_->normalImage(), layout, w, h, 8));
-        for (size_t i = 0; i < positions.size(); ++i) {
-            targets.gbuffer.push_back({positions[i], normals[i]});
-        }
-        return targets;
-    }
-
-    void saveOcclusion(const Targets& targets, const std::string& name) const {
+    void saveOcclusion(const DeferredImages& targets, const std::string& name) const {
         saveTestPng({targets.width, targets.height, 1, targets.raw}, name + "_raw");
         saveTestPng({targets.width, targets.height, 1, targets.blurred}, name + "_blurred");
     }
@@ -215,9 +146,7 @@ protected:
         return hits == 5 ? Coverage::Inside : hits == 0 ? Coverage::Outside : Coverage::Edge;
     }
 
-    std::unique_ptr<GBuffer> gbuffer_;
-    std::unique_ptr<SsaoResources> ssao_;
-    std::unique_ptr<DeferredRenderSystem> system_;
+    std::unique_ptr<DeferredFrame> frame_;
     GlkCamera camera_;
     std::vector<GlkGameObject> objects_;
     TempDir files_;
@@ -240,13 +169,13 @@ TEST_P(GeometryPassTest, WritesViewSpacePositionAndNormalWhereTheQuadIsAndZeroEl
     addObject(loadModel("quad.obj", quad.obj), quad.transform);
     camera_.setViewFromEuler(quad.cameraPosition, quad.cameraRotation);
     renderFrame();
-    const Targets targets = readTargets();
+    const DeferredImages targets = readTargets();
 
     int inside = 0;
     int outside = 0;
     for (uint32_t y = 0; y < EXTENT.height; ++y) {
         for (uint32_t x = 0; x < EXTENT.width; ++x) {
-            const Texel& texel = targets.texel(x, y);
+            const GTexel& texel = targets.texel(x, y);
             const Coverage cover = coverage(x, y);
             if (cover == Coverage::Outside) {
                 ++outside;
@@ -297,7 +226,7 @@ class OpenPlaneOcclusionTest : public DeferredRenderSystemTest,
 TEST_P(OpenPlaneOcclusionTest, ReadsNearlyUnoccludedOnTheSurfaceAndExactlyOneOffIt) {
     addObject(loadModel("square.obj", SQUARE_OBJ), GetParam().transform);
     renderFrame();
-    const Targets targets = readTargets();
+    const DeferredImages targets = readTargets();
     saveOcclusion(targets, std::string{"deferred_plane_"} + GetParam().name);
 
     double covered = 0.0;
@@ -332,7 +261,7 @@ TEST_F(DeferredRenderSystemTest, InnerCornerDarkensNearTheCreaseOnly) {
     addObject(square, placed({0.0f, 0.5f, 1.0f}, {HALF_PI, 0.0f, 0.0f}, {3.0f, 1.0f, 1.0f}));  // floor, y = 0.5
     addObject(square, placed({0.0f, 0.0f, 2.0f}, {}, {3.0f, 0.5f, 1.0f}));                    // wall, z = 2
     renderFrame();
-    const Targets targets = readTargets();
+    const DeferredImages targets = readTargets();
     saveOcclusion(targets, "deferred_corner");
 
     auto rowMean = [&](const std::vector<uint8_t>& image, uint32_t row) {
@@ -361,38 +290,59 @@ TEST_F(DeferredRenderSystemTest, InnerCornerDarkensNearTheCreaseOnly) {
         << "occlusion fades with the distance from the crease";
 }
 
-// Begins the SSAO pass and clears the top-left quadrant to full occlusion, so the blur sees a
-// sharp step in both directions; the other texels keep the pass's clear of 1.0.
+// Draws the G-buffer that the blur weighs its window by, then fills the raw target by hand: the
+// SSAO pass's clear of 1.0 with a rectangle from the top-left corner cleared to full occlusion,
+// so the blur sees a sharp step.
 class BlurPassTest : public DeferredRenderSystemTest {
 protected:
-    static constexpr uint32_t EDGE_X = 48;
-    static constexpr uint32_t EDGE_Y = 32;
+    static constexpr uint32_t EDGE_X = EXTENT.width / 2;
+    static constexpr uint32_t EDGE_Y = EXTENT.height / 2;
 
-    void recordStep(VkCommandBuffer commandBuffer) const {
-        system_->beginSsaoPass(commandBuffer);
+    void recordStep(VkCommandBuffer commandBuffer, VkExtent2D occluded) const {
+        frame_->system().beginSsaoPass(commandBuffer);
         VkClearAttachment clear{};
         clear.aspectMask = VK_IMAGE_ASPECT_COLOR_BIT;
         clear.colorAttachment = 0;
         clear.clearValue.color = {{0.0f, 0.0f, 0.0f, 0.0f}};
-        const VkClearRect rect{{{0, 0}, {EDGE_X, EDGE_Y}}, 0, 1};
+        const VkClearRect rect{{{0, 0}, occluded}, 0, 1};
         vkCmdClearAttachments(commandBuffer, 1, &clear, 1, &rect);
-        system_->endPass(commandBuffer);
+        frame_->system().endPass(commandBuffer);
     }
 
-    void blurStep() const {
+    void blurStep(VkExtent2D occluded = {EDGE_X, EDGE_Y}) const {
         VkCommandBuffer commandBuffer = device().beginOneTimeCommands();
-        recordStep(commandBuffer);
-        system_->beginBlurPass(commandBuffer);
-        system_->renderBlur(commandBuffer);
-        system_->endPass(commandBuffer);
+        frame_->recordGeometryPass(commandBuffer, objects_, camera_);
+        recordStep(commandBuffer, occluded);
+        frame_->system().beginBlurPass(commandBuffer);
+        frame_->system().renderBlur(commandBuffer);
+        frame_->system().endPass(commandBuffer);
         device().submitOneTimeCommands(commandBuffer);
+    }
+
+    void expectCoveredEverywhere(const DeferredImages& targets) const {
+        ASSERT_TRUE(std::all_of(targets.gbuffer.begin(), targets.gbuffer.end(),
+                                [](const GTexel& t) { return t.position.w == 1.0f; }))
+            << "the surface should fill the whole target";
     }
 };
 
-TEST_F(BlurPassTest, AveragesAFourByFourBoxAcrossAStep) {
+struct SurfaceCase {
+    const char* name;
+    TransformComponent transform;
+};
+
+void PrintTo(const SurfaceCase& surface, std::ostream* out) { *out << surface.name; }
+
+class ContinuousSurfaceBlurTest : public BlurPassTest, public ::testing::WithParamInterface<SurfaceCase> {};
+
+// However steeply a surface recedes, it is one surface: the blur must average its whole window,
+// or the interleaved kernel would leave its pattern behind.
+TEST_P(ContinuousSurfaceBlurTest, AveragesTheFullFourByFourBoxAcrossAStep) {
+    addObject(loadModel("square.obj", SQUARE_OBJ), GetParam().transform);
     blurStep();
-    const Targets targets = readOcclusion();
-    saveOcclusion(targets, "deferred_blur_step");
+    const DeferredImages targets = readTargets();
+    expectCoveredEverywhere(targets);
+    saveOcclusion(targets, std::string{"deferred_blur_step_"} + GetParam().name);
 
     // The box spans offsets -2..1: one, two and three of its four columns (rows) lie past the edge.
     const std::array<int, 6> ramp{0, 64, 128, 191, 255, 255};
@@ -411,16 +361,47 @@ TEST_F(BlurPassTest, AveragesAFourByFourBoxAcrossAStep) {
     EXPECT_EQ(targets.blurredAt(0, EXTENT.height - 1), 255);
 }
 
+INSTANTIATE_TEST_SUITE_P(
+    Surfaces, ContinuousSurfaceBlurTest,
+    ::testing::Values(SurfaceCase{"FacingWall", placed({0.0f, 0.0f, 5.0f}, {}, {20.0f, 20.0f, 1.0f})},
+                      SurfaceCase{"WallTurnedFiftyDegrees",
+                                  placed({0.0f, 0.0f, 5.0f}, {0.0f, 0.9f, 0.0f}, {80.0f, 20.0f, 1.0f})},
+                      SurfaceCase{"FloorBelowALoweredGaze",
+                                  placed({0.0f, 1.0f, 10.0f}, {HALF_PI - 0.6f, 0.0f, 0.0f}, {40.0f, 40.0f, 1.0f})}),
+    [](const ::testing::TestParamInfo<SurfaceCase>& param) { return std::string{param.param.name}; });
+
+// A near wall whose right edge (view x = 0) projects onto the boundary between the two middle
+// columns, in front of a far wall, with the raw occlusion dark exactly over the near wall: a box
+// would spread the step over four columns, the blur must keep each side to itself.
+TEST_F(BlurPassTest, KeepsOcclusionOnItsOwnSideOfASilhouette) {
+    const auto square = loadModel("square.obj", SQUARE_OBJ);
+    addObject(square, placed({-2.0f, 0.0f, 2.0f}, {}, {2.0f, 2.0f, 1.0f}));
+    addObject(square, placed({0.0f, 0.0f, 8.0f}, {}, {20.0f, 20.0f, 1.0f}));
+    blurStep({EDGE_X, EXTENT.height});
+    const DeferredImages targets = readTargets();
+    expectCoveredEverywhere(targets);
+    saveOcclusion(targets, "deferred_blur_silhouette");
+
+    for (const uint32_t row : {0u, 10u, EDGE_Y, EXTENT.height - 1}) {
+        ASSERT_LT(targets.texel(EDGE_X - 1, row).position.z, 2.5f) << "near wall left of the edge, row " << row;
+        ASSERT_GT(targets.texel(EDGE_X, row).position.z, 7.5f) << "far wall right of the edge, row " << row;
+        for (uint32_t x = EDGE_X - 3; x < EDGE_X + 3; ++x) {
+            EXPECT_EQ(targets.blurredAt(x, row), x < EDGE_X ? 0 : 255) << "at " << x << "," << row;
+        }
+    }
+}
+
 TEST_F(BlurPassTest, WithSsaoOffTheBlurredTargetIsClearedToOne) {
+    addObject(loadModel("square.obj", SQUARE_OBJ), placed({0.0f, 0.0f, 5.0f}, {}, {20.0f, 20.0f, 1.0f}));
     blurStep();
     ASSERT_EQ(readOcclusion().blurredAt(0, 0), 0) << "the step should have darkened the target first";
 
     VkCommandBuffer commandBuffer = device().beginOneTimeCommands();
-    system_->beginBlurPass(commandBuffer);
-    system_->endPass(commandBuffer);
+    frame_->system().beginBlurPass(commandBuffer);
+    frame_->system().endPass(commandBuffer);
     device().submitOneTimeCommands(commandBuffer);
 
-    const Targets targets = readOcclusion();
+    const DeferredImages targets = readOcclusion();
     EXPECT_TRUE(std::all_of(targets.blurred.begin(), targets.blurred.end(), [](uint8_t v) { return v == 255; }));
     EXPECT_EQ(targets.rawAt(0, 0), 0) << "the raw target is left as it was";
 }
@@ -432,8 +413,8 @@ TEST_F(DeferredRenderSystemTest, EmptySceneClearsTheGBufferAndLeavesNoOcclusion)
 
     objects_.clear();
     renderFrame();
-    const Targets targets = readTargets();
-    EXPECT_TRUE(std::all_of(targets.gbuffer.begin(), targets.gbuffer.end(), [](const Texel& t) {
+    const DeferredImages targets = readTargets();
+    EXPECT_TRUE(std::all_of(targets.gbuffer.begin(), targets.gbuffer.end(), [](const GTexel& t) {
         return t.position == glm::vec4{0.0f} && t.normal == glm::vec4{0.0f};
     }));
     EXPECT_TRUE(std::all_of(targets.raw.begin(), targets.raw.end(), [](uint8_t v) { return v == 255; }));

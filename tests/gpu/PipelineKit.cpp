@@ -228,7 +228,7 @@ ProgramPipelines::ProgramPipelines(GlkDevice& glkDevice)
       presentPass{makeRenderPass(glkDevice, {PRESENT_FORMAT}, DEPTH_FORMAT)},
       ssaoSetLayout{makeSetLayout(glkDevice, {IMAGE, IMAGE, IMAGE, VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER},
                                   VK_SHADER_STAGE_FRAGMENT_BIT)},
-      blurSetLayout{makeSetLayout(glkDevice, {IMAGE}, VK_SHADER_STAGE_FRAGMENT_BIT)},
+      blurSetLayout{makeSetLayout(glkDevice, {IMAGE, IMAGE}, VK_SHADER_STAGE_FRAGMENT_BIT)},
       geometryLayout{makePipelineLayout(glkDevice, {}, {{VK_SHADER_STAGE_VERTEX_BIT, 0, 192}})},
       ssaoLayout{makePipelineLayout(glkDevice, {ssaoSetLayout.get()}, {{VK_SHADER_STAGE_FRAGMENT_BIT, 0, 84}})},
       blurLayout{makePipelineLayout(glkDevice, {blurSetLayout.get()}, {})},

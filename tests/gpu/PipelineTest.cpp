@@ -137,23 +137,25 @@ struct DeferredSets {
                                                  {targets.sampler.get(), targets.noise.view(), read},
                                                  {targets.sampler.get(), targets.occlusion.view(), read}};
         const VkDescriptorBufferInfo kernelInfo{kernel, 0, 1024};
-        VkWriteDescriptorSet writes[5]{};
-        for (uint32_t i = 0; i < 5; ++i) {
+        // SSAO bindings 0-3, then the blur's raw occlusion (0) and G-buffer position (1).
+        const uint32_t bindings[6] = {0, 1, 2, 3, 0, 1};
+        const VkDescriptorImageInfo* infos[6] = {&images[0], &images[1], &images[2], nullptr, &images[3], &images[0]};
+        VkWriteDescriptorSet writes[6]{};
+        for (uint32_t i = 0; i < 6; ++i) {
             writes[i].sType = VK_STRUCTURE_TYPE_WRITE_DESCRIPTOR_SET;
             writes[i].dstSet = i < 4 ? ssao : blur;
-            writes[i].dstBinding = i < 4 ? i : 0;
+            writes[i].dstBinding = bindings[i];
             writes[i].descriptorCount = 1;
             writes[i].descriptorType = VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER;
-            writes[i].pImageInfo = &images[i < 3 ? i : 3];
+            writes[i].pImageInfo = infos[i];
         }
         writes[3].descriptorType = VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER;
-        writes[3].pImageInfo = nullptr;
         writes[3].pBufferInfo = &kernelInfo;
-        vkUpdateDescriptorSets(device, 5, writes, 0, nullptr);
+        vkUpdateDescriptorSets(device, 6, writes, 0, nullptr);
     }
 
     static Owned<VkDescriptorPool> makePool(const GlkDevice& device) {
-        const VkDescriptorPoolSize sizes[2] = {{VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER, 4},
+        const VkDescriptorPoolSize sizes[2] = {{VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER, 5},
                                                {VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER, 1}};
         VkDescriptorPoolCreateInfo info{};
         info.sType = VK_STRUCTURE_TYPE_DESCRIPTOR_POOL_CREATE_INFO;
