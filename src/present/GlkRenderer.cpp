@@ -37,8 +37,15 @@ void GlkRenderer::allocateFrameCommandBuffers() {
 
 void GlkRenderer::rebuildSwapChain() {
     VkExtent2D size = window_.extent();
-    // A minimised window has no surface to render to; sleep until it comes back.
-    while (size.width == 0 || size.height == 0) {
+    // A minimised window has no surface to render to; sleep until it comes back, or until it
+    // is closed from wherever it was minimised to. Then the current swap chain is kept and
+    // the frame loop ends at its next test. Before the first swap chain there is nothing to
+    // keep, and a window cannot have been minimised before its first event poll.
+    const auto minimised = [](VkExtent2D extent) { return extent.width == 0 || extent.height == 0; };
+    while (minimised(size)) {
+        if (swapChain_ && window_.isCloseRequested()) {
+            return;
+        }
         size = window_.extent();
         glfwWaitEvents();
     }

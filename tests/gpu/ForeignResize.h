@@ -9,4 +9,8 @@ namespace glk::test {
 // on the main one. GLFW then sees an ordinary configure event.
 void resizeFromAnotherClient(GLFWwindow* window, unsigned width, unsigned height);
 
+// Asks the window to close the way a window manager or task bar does, from any thread:
+// a WM_PROTOCOLS / WM_DELETE_WINDOW client message sent through a connection of its own.
+void requestCloseFromAnotherClient(GLFWwindow* window);
+
 }  // namespace glk::test

@@ -255,5 +255,58 @@ TEST_F(RendererTest, ZeroSizedWindowWaitsForARealSizeBeforeRebuilding) {
     expectClearColour(copy.texels(), {200, 160});
 }
 
+// Closed while minimised (from a task bar, say): the rebuild's wait must end with the close
+// request, keep the swap chain it has, and leave the ending to the frame loop. Should the wait
+// ignore the request, a real size comes back after a while so the test fails instead of hanging.
+TEST_F(RendererTest, CloseRequestEndsTheMinimisedWaitWithoutARebuild) {
+    ResizableSurface surface;
+    GlkRenderer renderer{surface.window, surface.device};
+    ASSERT_TRUE(presentClearFrame(renderer));
+    vkDeviceWaitIdle(surface.device.logicalDevice());
+    const GlkSwapChain* before = &renderer.swapChain();
+
+    GlkWindow::onFramebufferResize(surface.window.handle(), 0, 0);
+    std::atomic<bool> finished{false};
+    std::atomic<bool> rescued{false};
+    std::thread closer{[&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        requestCloseFromAnotherClient(surface.window.handle());
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!finished && std::chrono::steady_clock::now() < giveUp) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        if (!finished) {
+            rescued = true;
+            resizeFromAnotherClient(surface.window.handle(), 200, 160);
+            while (!finished) {
+                glfwPostEmptyEvent();
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
+        }
+    }};
+    struct JoinOnExit {
+        std::atomic<bool>& finished;
+        std::thread& thread;
+        ~JoinOnExit() {
+            finished = true;
+            thread.join();
+        }
+    } joinOnExit{finished, closer};
+
+    CoutCapture output;
+    VkCommandBuffer commandBuffer = renderer.startFrame();
+    ASSERT_NE(commandBuffer, VK_NULL_HANDLE);
+    renderer.openPresentPass(commandBuffer);
+    renderer.closePresentPass(commandBuffer);
+    renderer.finishFrame(false);
+    finished = true;
+
+    EXPECT_FALSE(rescued) << "the minimised wait ignored the close request";
+    EXPECT_TRUE(surface.window.isCloseRequested());
+    EXPECT_EQ(&renderer.swapChain(), before) << "a closing window needs no new swap chain";
+    EXPECT_EQ(output.count(MAILBOX_LINE), 0u) << output.text();
+    vkDeviceWaitIdle(surface.device.logicalDevice());
+}
+
 }  // namespace
 }  // namespace glk::test
