@@ -51,13 +51,13 @@ private:
 
 FrameComposer::FrameComposer(GlkRenderer& renderer, GlkDescriptor& descriptors,
                              const std::vector<VkCommandBuffer>& computeCommandBuffers,
-                             const ParticleSystem& particleSystem, DeferredRenderSystem& deferredSystem,
+                             const ParticleSystem& particleSystem, DeferredStage& deferred,
                              ForwardRenderSystem& forwardSystem, const std::vector<GlkGameObject>& gameObjects)
     : renderer_{renderer},
       descriptors_{descriptors},
       computeCommandBuffers_{computeCommandBuffers},
       particleSystem_{particleSystem},
-      deferredSystem_{deferredSystem},
+      deferred_{deferred},
       forwardSystem_{forwardSystem},
       gameObjects_{gameObjects} {}
 
@@ -75,7 +75,7 @@ bool FrameComposer::drawFrame(const FrameState& state, FramePassObserver* observ
     {
         PassScope scope{observer, commandBuffer, FramePass::ForwardObjects};
         forwardSystem_.renderGameObjects(commandBuffer, gameObjects_, *state.camera, state.frameTime,
-                                         state.startExtent, state.debugMode);
+                                         state.screenExtent, state.debugMode);
     }
     recordParticles(commandBuffer, state, observer);
     renderer_.closePresentPass(commandBuffer);
@@ -88,30 +88,31 @@ bool FrameComposer::drawFrame(const FrameState& state, FramePassObserver* observ
 
 void FrameComposer::recordDeferredPasses(VkCommandBuffer commandBuffer, const FrameState& state,
                                          FramePassObserver* observer) {
+    DeferredRenderSystem& deferredSystem = deferred_.system();
     if (!state.ssaoOn) {
         // Beginning the blur pass clears the occlusion the forward pass reads to 1.0.
         PassScope scope{observer, commandBuffer, FramePass::Blur};
-        deferredSystem_.beginBlurPass(commandBuffer);
-        deferredSystem_.endPass(commandBuffer);
+        deferredSystem.beginBlurPass(commandBuffer);
+        deferredSystem.endPass(commandBuffer);
         return;
     }
     {
         PassScope scope{observer, commandBuffer, FramePass::Geometry};
-        deferredSystem_.beginGeometryPass(commandBuffer);
-        deferredSystem_.renderGeometry(commandBuffer, gameObjects_, *state.camera);
-        deferredSystem_.endPass(commandBuffer);
+        deferredSystem.beginGeometryPass(commandBuffer);
+        deferredSystem.renderGeometry(commandBuffer, gameObjects_, *state.camera);
+        deferredSystem.endPass(commandBuffer);
     }
     {
         PassScope scope{observer, commandBuffer, FramePass::Ssao};
-        deferredSystem_.beginSsaoPass(commandBuffer);
-        deferredSystem_.renderSsao(commandBuffer, *state.camera);
-        deferredSystem_.endPass(commandBuffer);
+        deferredSystem.beginSsaoPass(commandBuffer);
+        deferredSystem.renderSsao(commandBuffer, *state.camera);
+        deferredSystem.endPass(commandBuffer);
     }
     {
         PassScope scope{observer, commandBuffer, FramePass::Blur};
-        deferredSystem_.beginBlurPass(commandBuffer);
-        deferredSystem_.renderBlur(commandBuffer);
-        deferredSystem_.endPass(commandBuffer);
+        deferredSystem.beginBlurPass(commandBuffer);
+        deferredSystem.renderBlur(commandBuffer);
+        deferredSystem.endPass(commandBuffer);
     }
 }
 

@@ -7,7 +7,7 @@
 
 #include "pipeline/GlkDescriptor.h"
 #include "present/GlkRenderer.h"
-#include "render/DeferredRenderSystem.h"
+#include "render/DeferredStage.h"
 #include "render/ForwardRenderSystem.h"
 #include "render/ParticleSystem.h"
 #include "scene/GlkCamera.h"
@@ -18,7 +18,7 @@ namespace glk {
 // What changes from one frame to the next.
 struct FrameState {
     float frameTime = 0.0f;
-    VkExtent2D startExtent{};
+    VkExtent2D screenExtent{};  // of the swap chain and the off-screen targets alike
     int32_t debugMode = 0;
     bool ssaoOn = true;
     const GlkCamera* camera = nullptr;
@@ -47,7 +47,7 @@ class FrameComposer {
 public:
     FrameComposer(GlkRenderer& renderer, GlkDescriptor& descriptors,
                   const std::vector<VkCommandBuffer>& computeCommandBuffers, const ParticleSystem& particleSystem,
-                  DeferredRenderSystem& deferredSystem, ForwardRenderSystem& forwardSystem,
+                  DeferredStage& deferred, ForwardRenderSystem& forwardSystem,
                   const std::vector<GlkGameObject>& gameObjects);
 
     // Returns false when the renderer skipped the frame to rebuild its swap chain.
@@ -63,7 +63,7 @@ private:
     GlkDescriptor& descriptors_;
     const std::vector<VkCommandBuffer>& computeCommandBuffers_;
     const ParticleSystem& particleSystem_;
-    DeferredRenderSystem& deferredSystem_;
+    DeferredStage& deferred_;
     ForwardRenderSystem& forwardSystem_;
     const std::vector<GlkGameObject>& gameObjects_;
 };

@@ -98,7 +98,9 @@ void GlkApp::run() {
             controller.update(handle, frameTime, cameraObject_);
         }
         aimCamera(camera, cameraObject_, aspect);
-        objects.composer.drawFrame({frameTime, objects.startExtent, controls.debugMode(), controls.ssaoOn(), &camera});
+        objects.followSwapChain(*this);
+        objects.composer.drawFrame(
+            {frameTime, objects.deferred.extent(), controls.debugMode(), controls.ssaoOn(), &camera});
     }
 }
 

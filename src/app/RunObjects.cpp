@@ -7,17 +7,27 @@ namespace glk {
 
 RunObjects::RunObjects(GlkApp& app)
     : startExtent{app.renderer().swapChainExtent()},
-      gbuffer{app.device(), startExtent},
-      ssao{app.device(), startExtent},
-      deferredSystem{app.device(), gbuffer, ssao},
+      deferred{app.device(), startExtent},
       forwardSystem{app.device(), app.renderer().presentRenderPass(), app.descriptors(), app.lights()},
       composer{app.renderer(), app.descriptors(), app.computeCommandBuffers(), app.particleSystem(),
-               deferredSystem, forwardSystem, app.gameObjects()},
+               deferred, forwardSystem, app.gameObjects()},
       idleGuard{app.device()} {
     forwardSystem.uploadParticles(app.particleSystem());
     forwardSystem.createParticleDescriptorSets(VkDeviceSize{app.particleSystem().particleCount()} * sizeof(Particle));
-    // Written once: the blurred occlusion image is refreshed in place every frame.
-    app.descriptors().writeOcclusionImage(ssao.blurredImageInfo());
+    // Written once per size: the blurred occlusion image is refreshed in place every frame.
+    app.descriptors().writeOcclusionImage(deferred.ssao().blurredImageInfo());
+}
+
+bool RunObjects::followSwapChain(GlkApp& app) {
+    const VkExtent2D extent = app.renderer().swapChainExtent();
+    const VkExtent2D current = deferred.extent();
+    if (extent.width == current.width && extent.height == current.height) {
+        return false;
+    }
+    vkDeviceWaitIdle(app.device().logicalDevice());
+    deferred.resize(extent);
+    app.descriptors().writeOcclusionImage(deferred.ssao().blurredImageInfo());
+    return true;
 }
 
 }  // namespace glk

@@ -4,20 +4,23 @@
 
 #include "app/FrameComposer.h"
 #include "gpu/GlkDevice.h"
-#include "render/DeferredRenderSystem.h"
+#include "render/DeferredStage.h"
 #include "render/ForwardRenderSystem.h"
-#include "render/GBuffer.h"
-#include "render/SsaoResources.h"
 
 namespace glk {
 
 class GlkApp;
 
 // The objects that live only while frames are drawn, for the program's loop and for a
-// measurement alike. They are sized once by the swap chain's extent at the start, wired to
-// the application's particles and descriptors, and end with the frame sequence over them.
+// measurement alike. They are sized by the swap chain's extent at the start, wired to the
+// application's particles and descriptors, and end with the frame sequence over them.
 struct RunObjects {
     explicit RunObjects(GlkApp& app);
+
+    // After the swap chain has changed size, waits for the device and rebuilds the off-screen
+    // targets at the new size, so that occlusion keeps lining up with the geometry. Returns
+    // whether it did; between resizes it costs one comparison.
+    bool followSwapChain(GlkApp& app);
 
     RunObjects(const RunObjects&) = delete;
     RunObjects& operator=(const RunObjects&) = delete;
@@ -36,9 +39,7 @@ struct RunObjects {
     };
 
     VkExtent2D startExtent;
-    GBuffer gbuffer;
-    SsaoResources ssao;
-    DeferredRenderSystem deferredSystem;
+    DeferredStage deferred;
     ForwardRenderSystem forwardSystem;
     FrameComposer composer;
     IdleGuard idleGuard;

@@ -10,7 +10,7 @@ namespace glk {
 
 // Render targets of the geometry pass: view-space position and normal (RGBA16F) plus depth,
 // with the render pass and framebuffer that write them and the sampler the SSAO pass reads
-// them through. Sized once; a later swap-chain resize leaves it as it is.
+// them through. Sized once: a new window size gets a new G-buffer.
 class GBuffer {
 public:
     static constexpr VkFormat COLOR_FORMAT = VK_FORMAT_R16G16B16A16_SFLOAT;

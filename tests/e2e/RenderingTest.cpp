@@ -10,6 +10,7 @@
 #include "E2eChecks.h"
 #include "E2eHarness.h"
 #include "PixelStats.h"
+#include "PrivateDisplay.h"
 #include "RunDirectory.h"
 #include "scene/GlkCamera.h"
 
@@ -215,8 +216,7 @@ TEST(RenderingTest, ResizedWindowGetsANewSwapChainAndShowsTheSameView) {
     ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "the whole-program tests need an X display";
     RunDirectory directory;
     directory.linkShaders();
-    // The normals view without SSAO: no moving light, and no occlusion (whose targets keep the
-    // start size on purpose) to tell the sizes apart.
+    // The normals view without SSAO: no moving light to tell the sizes apart.
     directory.writeScene(fixedViewScene(false, 2));
     E2eHarness program{directory.options()};
     ASSERT_TRUE(program.waitForLine("================"));
@@ -257,6 +257,73 @@ TEST(RenderingTest, ResizedWindowGetsANewSwapChainAndShowsTheSameView) {
 
     closeAndExpectCleanExit(program);
     EXPECT_EQ(program.countLines("Swap chain extent: 1920x1080"), 1u) << "printed once, at the start of the run";
+}
+
+// How much of a grey view two captures of one size disagree on: the share of the pixels grey in
+// both (the particles are coloured and move) whose values differ by more than `tolerance`.
+double greyDisagreement(const PixelImage& a, const PixelImage& b, int tolerance) {
+    size_t compared = 0;
+    size_t different = 0;
+    for (uint32_t y = 0; y < a.height; ++y) {
+        for (uint32_t x = 0; x < a.width; ++x) {
+            const uint8_t* p = a.at(x, y);
+            const uint8_t* q = b.at(x, y);
+            if (isGrey(p) && isGrey(q)) {
+                ++compared;
+                different += std::abs(int{p[1]} - int{q[1]}) > tolerance ? 1 : 0;
+            }
+        }
+    }
+    return compared == 0 ? 1.0 : static_cast<double>(different) / static_cast<double>(compared);
+}
+
+bool occlusionView(const PixelImage& image) { return mostlyGrey(image) && fractionWhere(image, whiteGrey) >= 0.1; }
+
+// Shrinking the window must leave the occlusion where the geometry is. The camera holds still
+// (manual mode), and the occlusion kernel and noise are the same in every run, so the occlusion
+// view after a resize to 1280x720 must match a fresh start on a 1280x720 screen nearly pixel
+// for pixel; only the particles, which move, are left out of the comparison.
+TEST(RenderingTest, OcclusionAfterAResizeMatchesAFreshStartAtThatSize) {
+    ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "the whole-program tests need an X display";
+    Capture resized;
+    {
+        RunDirectory directory;
+        directory.linkShaders();
+        directory.writeScene(fixedViewScene(true, 0));
+        E2eHarness program{directory.options()};
+        ASSERT_TRUE(program.waitForLine("================"));
+        ASSERT_TRUE(program.waitForWindow());
+        ASSERT_TRUE(captureUntil(program, "occlusion-resize-before", showsColour).accepted);
+        const size_t builds = program.countLines("Present mode: Mailbox");
+        program.resizeWindow(1280, 720);
+        ASSERT_TRUE(program.waitForLine("Present mode: Mailbox", E2eHarness::LONG_WAIT, builds + 1));
+        ASSERT_TRUE(program.pressKey(XK_c, "Debug Mode: SSAO Only"));
+        resized = captureUntil(program, "occlusion-resized-1280x720", [](const PixelImage& image) {
+            return image.width == 1280 && image.height == 720 && occlusionView(image);
+        });
+        closeAndExpectCleanExit(program);
+    }
+    ASSERT_TRUE(resized.accepted) << describe(resized.image);
+
+    Capture fresh;
+    {
+        PrivateDisplay screen{1280, 720};
+        ScopedEnvironment display{"DISPLAY", screen.name()};
+        RunDirectory directory;
+        directory.linkShaders();
+        directory.writeScene(fixedViewScene(true, 1));
+        E2eHarness program{directory.options()};
+        ASSERT_TRUE(program.waitForLine("Swap chain extent: 1280x720"));
+        ASSERT_TRUE(program.waitForWindow());
+        fresh = captureUntil(program, "occlusion-fresh-1280x720", occlusionView);
+        closeAndExpectCleanExit(program);
+    }
+    ASSERT_TRUE(fresh.accepted) << describe(fresh.image);
+    ASSERT_EQ(fresh.image.width, 1280u);
+    ASSERT_EQ(fresh.image.height, 720u);
+
+    EXPECT_LE(greyDisagreement(resized.image, fresh.image, 40), 0.002)
+        << "resized " << describe(resized.image) << "; fresh " << describe(fresh.image);
 }
 
 }  // namespace
