@@ -3,6 +3,7 @@
 #include <GLFW/glfw3.h>
 
 #include <chrono>
+#include <map>
 #include <iostream>
 
 #include "app/CameraPath.h"
@@ -55,12 +56,13 @@ GlkApp::GlkApp(const Config& config)
       particleSystem_{device_, PARTICLE_COUNT, glm::vec4{1.3f, -0.2f, -1.8f, 0.0f},
                       config.particleSeed.value_or(ParticleSystem::timeSeed())} {
     loadScene(device_, SCENE_PATH, gameObjects_, cameraObject_, lights_, settings_);
-    std::vector<VkDescriptorImageInfo> textures;
+    // Texture ids are process-wide and a model that failed part-way has used some, so each
+    // texture goes into the slot its id names rather than the next free one.
+    std::map<uint32_t, VkDescriptorImageInfo> textures;
     for (const GlkGameObject& object : gameObjects_) {
-        const std::vector<VkDescriptorImageInfo> infos = object.model->collectTextureInfos();
-        textures.insert(textures.end(), infos.begin(), infos.end());
+        textures.merge(object.model->collectTextureSlots());
     }
-    descriptors_.bindTextures(textures);
+    descriptors_.bindTextureSlots(textures);
     computeCommandBuffers_ = device_.allocateComputeCommandBuffers(GlkSwapChain::FRAMES_IN_FLIGHT);
 }
 

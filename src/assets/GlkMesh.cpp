@@ -41,11 +41,23 @@ bool GlkMesh::hasNormalMap() const {
                        [](const auto& texture) { return texture->typeTag() == "texture_normal"; });
 }
 
+bool GlkMesh::normalMapFollowsFirstTexture() const {
+    // Every texture sits in the slot its id names, and the shader reads the normal map from
+    // the slot after the first texture. Ids follow loading order, so that slot holds one of
+    // this mesh's normal maps only when the ids happen to be adjacent; anything else there
+    // (another texture, or nothing at all) must not be read as this mesh's normal map.
+    const uint32_t next = textures_.front()->textureId() + 1;
+    return std::any_of(textures_.begin(), textures_.end(), [next](const auto& texture) {
+        return texture->typeTag() == "texture_normal" && texture->textureId() == next;
+    });
+}
+
 MeshTextureWords GlkMesh::textureWords() const {
     if (textures_.empty()) {
         return {};
     }
-    return {textures_.front()->textureId(), hasNormalMap() ? FLAGS_TEXTURED_NORMAL_MAPPED : FLAGS_TEXTURED};
+    return {textures_.front()->textureId(),
+            normalMapFollowsFirstTexture() ? FLAGS_TEXTURED_NORMAL_MAPPED : FLAGS_TEXTURED};
 }
 
 }  // namespace glk

@@ -35,7 +35,8 @@ public:
     void draw(VkCommandBuffer commandBuffer) const;
 
     bool hasNormalMap() const;
-    // The first texture's id with flags 10 (11 with a normal map); zeros without textures.
+    // The first texture's id with flags 10, or 11 when one of its normal maps has the next id
+    // (the slot the shader reads it from); zeros without textures.
     MeshTextureWords textureWords() const;
 
     const std::vector<Vertex>& vertices() const { return vertices_; }
@@ -46,6 +47,8 @@ public:
     VkBuffer indexBuffer() const { return indexBuffer_.buffer(); }
 
 private:
+    bool normalMapFollowsFirstTexture() const;
+
     // Destroyed in reverse: the vertex buffer, the index buffer, the textures, the CPU copies.
     std::vector<Vertex> vertices_;
     std::vector<uint32_t> indices_;

@@ -61,7 +61,9 @@ void GlkModel::importScene(const std::string& path) {
     if (scene == nullptr || (scene->mFlags & AI_SCENE_FLAGS_INCOMPLETE) != 0 || scene->mRootNode == nullptr) {
         throw std::runtime_error(importer.GetErrorString());
     }
-    directory_ = path.substr(0, path.find_last_of('/'));
+    // A model named without a folder lies in the working directory, and so do its textures.
+    const size_t slash = path.find_last_of('/');
+    directory_ = slash == std::string::npos ? std::string{"."} : path.substr(0, slash);
     visitNode(scene->mRootNode, scene);
 }
 
@@ -117,6 +119,16 @@ std::vector<VkDescriptorImageInfo> GlkModel::collectTextureInfos() const {
         }
     }
     return infos;
+}
+
+std::map<uint32_t, VkDescriptorImageInfo> GlkModel::collectTextureSlots() const {
+    std::map<uint32_t, VkDescriptorImageInfo> slots;
+    for (const auto& mesh : meshes_) {
+        for (const auto& texture : mesh->textures()) {
+            slots.try_emplace(texture->textureId(), texture->imageInfo());
+        }
+    }
+    return slots;
 }
 
 void GlkModel::bindMeshes(VkCommandBuffer commandBuffer) const {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -29,6 +31,8 @@ public:
 
     // One image info per distinct texture id, in order of first appearance.
     std::vector<VkDescriptorImageInfo> collectTextureInfos() const;
+    // The same, keyed by texture id: the array slot each texture is drawn from.
+    std::map<uint32_t, VkDescriptorImageInfo> collectTextureSlots() const;
 
     void bindMeshes(VkCommandBuffer commandBuffer) const;
     void drawMeshes(VkCommandBuffer commandBuffer) const;

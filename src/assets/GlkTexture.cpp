@@ -1,5 +1,6 @@
 #include "assets/GlkTexture.h"
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <stdexcept>
@@ -28,6 +29,28 @@ struct PixelsDeleter {
 };
 using DecodedPixels = std::unique_ptr<stbi_uc, PixelsDeleter>;
 
+// stbi_load opens the file in binary mode itself; a file that cannot be opened decodes to nothing.
+DecodedPixels decodeFile(const std::string& path, int& width, int& height) {
+    int channels = 0;
+    return DecodedPixels{stbi_load(path.c_str(), &width, &height, &channels, STBI_rgb_alpha)};
+}
+
+// Exporters on Windows write texture paths with backslashes, which name no folder here: a path
+// that does not open as written is tried once more with forward slashes. `path` becomes the
+// one that opened.
+DecodedPixels decodeRgba(std::string& path, int& width, int& height) {
+    DecodedPixels pixels = decodeFile(path, width, height);
+    if (!pixels && path.find('\\') != std::string::npos) {
+        std::string forward = path;
+        std::replace(forward.begin(), forward.end(), '\\', '/');
+        pixels = decodeFile(forward, width, height);
+        if (pixels) {
+            path = std::move(forward);
+        }
+    }
+    return pixels;
+}
+
 constexpr VkFormat TEXTURE_FORMAT = VK_FORMAT_R8G8B8A8_SRGB;
 
 VkImageCreateInfo textureImageInfo(uint32_t width, uint32_t height) {
@@ -43,9 +66,7 @@ GlkTexture::GlkTexture(GlkDevice& device, std::string typeTag, std::string fileP
     : typeTag_{std::move(typeTag)}, filePath_{std::move(filePath)}, device_{&device} {
     int width = 0;
     int height = 0;
-    int channels = 0;
-    // stbi_load opens the file in binary mode itself; a file that cannot be opened decodes to nothing.
-    DecodedPixels pixels{stbi_load(filePath_.c_str(), &width, &height, &channels, STBI_rgb_alpha)};
+    DecodedPixels pixels = decodeRgba(filePath_, width, height);
     if (!pixels) {
         throw std::runtime_error("failed to load texture image!");
     }

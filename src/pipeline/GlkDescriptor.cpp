@@ -112,22 +112,33 @@ void GlkDescriptor::bindTextures(const std::vector<VkDescriptorImageInfo>& textu
         std::cerr << "too many textures: " << textures.size() << " given, only the first " << textureCapacity
                   << " are bound" << std::endl;
     }
-    const auto textureCount = static_cast<uint32_t>(std::min<size_t>(textures.size(), textureCapacity));
+    std::map<uint32_t, VkDescriptorImageInfo> slots;
+    for (uint32_t i = 0; i < std::min<size_t>(textures.size(), textureCapacity); ++i) {
+        slots.emplace(i, textures[i]);
+    }
+    bindTextureSlots(slots);
+}
 
+void GlkDescriptor::bindTextureSlots(const std::map<uint32_t, VkDescriptorImageInfo>& slots) {
     VkDescriptorImageInfo samplerInfo{};
     samplerInfo.sampler = device_->sharedSampler();
     samplerInfo.imageView = VK_NULL_HANDLE;
     samplerInfo.imageLayout = VK_IMAGE_LAYOUT_UNDEFINED;
 
-    std::array<VkWriteDescriptorSet, 2> writes{
-        setWrite(descriptorSet_, 0, VK_DESCRIPTOR_TYPE_SAMPLER, 1),
-        setWrite(descriptorSet_, 1, VK_DESCRIPTOR_TYPE_SAMPLED_IMAGE, textureCount),
-    };
-    writes[0].pImageInfo = &samplerInfo;
-    writes[1].pImageInfo = textures.data();
-    // Vulkan refuses a write of zero descriptors; without textures only the sampler is written.
-    const uint32_t writeCount = textureCount == 0 ? 1 : 2;
-    vkUpdateDescriptorSets(device_->logicalDevice(), writeCount, writes.data(), 0, nullptr);
+    std::vector<VkWriteDescriptorSet> writes{setWrite(descriptorSet_, 0, VK_DESCRIPTOR_TYPE_SAMPLER, 1)};
+    writes.front().pImageInfo = &samplerInfo;
+    for (const auto& [slot, info] : slots) {
+        if (slot >= textureCapacity) {
+            std::cerr << "texture slot " << slot << " is beyond the " << textureCapacity
+                      << " the array holds; that texture and any after it are not bound" << std::endl;
+            break;
+        }
+        VkWriteDescriptorSet write = setWrite(descriptorSet_, 1, VK_DESCRIPTOR_TYPE_SAMPLED_IMAGE, 1);
+        write.dstArrayElement = slot;
+        write.pImageInfo = &info;
+        writes.push_back(write);
+    }
+    vkUpdateDescriptorSets(device_->logicalDevice(), static_cast<uint32_t>(writes.size()), writes.data(), 0, nullptr);
 }
 
 void GlkDescriptor::writeOcclusionImage(const VkDescriptorImageInfo& occlusion) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <vector>
 
 #include <vulkan/vulkan.h>
@@ -34,6 +35,10 @@ public:
     // Writes the shared sampler and the texture array; textures beyond textureCapacity are
     // dropped with a message on standard error.
     void bindTextures(const std::vector<VkDescriptorImageInfo>& textures);
+    // Writes the shared sampler and each texture into the array element its key names, so a
+    // texture id is the index a draw pushes. Slots without a texture stay unwritten (the array
+    // is partially bound); keys beyond the array are dropped with a message on standard error.
+    void bindTextureSlots(const std::map<uint32_t, VkDescriptorImageInfo>& slots);
     void writeOcclusionImage(const VkDescriptorImageInfo& occlusion);
     // Set i reads storage buffer (i + 1) % 2 and writes storage buffer i.
     void allocateComputeSets(const std::vector<VkBuffer>& uniformBuffers, VkDeviceSize uniformRange,

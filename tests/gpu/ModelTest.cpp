@@ -1,4 +1,5 @@
 #include <cstring>
+#include <filesystem>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -214,14 +215,19 @@ newmtl specularOnly
 map_Ks s.png
 newmtl dotted
 map_Kd ./d.png
+newmtl allThree
+map_Kd a.png
+map_Ks b.png
+norm c.png
 )");
     std::string obj = "mtllib words.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\nvt 0 0\nvt 1 0\nvt 0 1\nvn 0 0 1\n";
-    const char* materials[] = {"none", "diffuse", "diffuseNormal", "normalOnly", "specularOnly", "dotted"};
+    const char* materials[] = {"none",         "diffuse", "diffuseNormal", "normalOnly",
+                               "specularOnly", "dotted",  "allThree"};
     for (const char* material : materials) {
         obj += std::string{"o "} + material + "\nusemtl " + material + "\nf 1/1/1 2/2/1 3/3/1\n";
     }
     writeTextFile(dir.file("words.obj"), obj);
-    for (const char* name : {"d.png", "n.png", "s.png"}) {
+    for (const char* name : {"d.png", "n.png", "s.png", "a.png", "b.png", "c.png"}) {
         writeTexture(name);
     }
     GlkModel model{device(), dir.file("words.obj")};
@@ -231,12 +237,17 @@ map_Kd ./d.png
     const uint32_t n = textureIdForPath(dir.file("n.png"));
     const uint32_t s = textureIdForPath(dir.file("s.png"));
     const uint32_t dotted = textureIdForPath(dir.file("./d.png"));
+    const uint32_t a = textureIdForPath(dir.file("a.png"));
     EXPECT_NE(dotted, d) << "texture paths are not normalised";
+    // The normal map is read from the slot after the first texture: only a normal map with
+    // the next id counts. Alone, it is the first texture itself; after a specular map (which
+    // loads before it) it sits two slots on.
+    ASSERT_EQ(n, d + 1) << "the normal map loads right after the diffuse map";
     const struct {
         bool normalMap;
         MeshTextureWords words;
     } expected[] = {{false, {0, 0}},  {false, {d, 10}}, {true, {d, 11}},
-                    {true, {n, 11}}, {false, {s, 10}}, {false, {dotted, 10}}};
+                    {true, {n, 10}}, {false, {s, 10}}, {false, {dotted, 10}}, {true, {a, 10}}};
     for (size_t i = 0; i < std::size(materials); ++i) {
         SCOPED_TRACE(materials[i]);
         const GlkMesh& mesh = *model.meshes()[i];
@@ -246,7 +257,7 @@ map_Kd ./d.png
     }
 }
 
-TEST_F(ModelTest, APathWithoutSlashIsItsOwnTextureDirectory) {
+TEST_F(ModelTest, AModelNamedWithoutAFolderFindsItsTexturesBesideIt) {
     writeTextFile(dir.file("plain.obj"), TRIANGLE_OBJ);
     writeTextFile(dir.file("textured.obj"), std::string{"mtllib textured.mtl\nusemtl t\n"} + TRIANGLE_OBJ);
     writeTextFile(dir.file("textured.mtl"), "newmtl t\nmap_Kd beside.png\n");
@@ -254,13 +265,50 @@ TEST_F(ModelTest, APathWithoutSlashIsItsOwnTextureDirectory) {
     const ScopedWorkingDirectory inDir{dir.path()};
 
     GlkModel plain{device(), "plain.obj"};
-    EXPECT_EQ(plain.directory(), "plain.obj");
-    // The texture is looked for at "textured.obj/beside.png", not beside the model.
-    try {
-        GlkModel textured{device(), "textured.obj"};
-        ADD_FAILURE() << "the texture was found beside the model";
-    } catch (const std::runtime_error& error) {
-        EXPECT_STREQ(error.what(), "failed to load texture image!");
+    EXPECT_EQ(plain.directory(), ".");
+    GlkModel textured{device(), "textured.obj"};
+    ASSERT_EQ(textured.meshes().size(), 1u);
+    ASSERT_EQ(textured.meshes()[0]->textures().size(), 1u);
+    EXPECT_EQ(textured.meshes()[0]->textures()[0]->filePath(), "./beside.png");
+}
+
+// Windows exporters write backslashes into material files. A path that opens as written is
+// kept; one that does not is tried with forward slashes, and the texture keeps the path it
+// was read from.
+TEST_F(ModelTest, BackslashedTexturePathsAreTriedWithForwardSlashes) {
+    std::filesystem::create_directories(dir.path() / "maps");
+    writeTexture("maps/stone.png");
+    writeTexture("plain.png");
+    const struct {
+        const char* name;
+        const char* written;  // as the material file has it
+        const char* readFrom;  // relative to the model's folder; empty: the model fails
+    } cases[] = {
+        {"dot-backslash", ".\\plain.png", "./plain.png"},
+        {"folder", "maps\\stone.png", "maps/stone.png"},
+        {"forward", "maps/stone.png", "maps/stone.png"},
+        {"missing", "maps\\nowhere.png", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string stem = std::string{"slashes-"} + c.name;
+        writeTextFile(dir.file(stem + ".obj"), "mtllib " + stem + ".mtl\nusemtl t\n" + TRIANGLE_OBJ);
+        writeTextFile(dir.file(stem + ".mtl"), std::string{"newmtl t\nmap_Kd "} + c.written + "\n");
+        if (std::string{c.readFrom}.empty()) {
+            try {
+                GlkModel model{device(), dir.file(stem + ".obj")};
+                ADD_FAILURE() << "a model with a missing texture was built";
+            } catch (const std::runtime_error& error) {
+                EXPECT_STREQ(error.what(), "failed to load texture image!");
+            }
+            continue;
+        }
+        GlkModel model{device(), dir.file(stem + ".obj")};
+        ASSERT_EQ(model.meshes().size(), 1u);
+        ASSERT_EQ(model.meshes()[0]->textures().size(), 1u);
+        const GlkTexture& texture = *model.meshes()[0]->textures()[0];
+        EXPECT_EQ(texture.filePath(), dir.path().string() + "/" + c.readFrom);
+        EXPECT_EQ(texture.textureId(), textureIdForPath(texture.filePath()));
     }
 }
 
