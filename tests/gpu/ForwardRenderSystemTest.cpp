@@ -1,11 +1,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include <glm/glm.hpp>
+#include <glm/gtc/matrix_transform.hpp>
 
 #include "FixtureFiles.h"
 #include "GpuFixture.h"
@@ -366,6 +368,28 @@ void expectPixel(const PixelImage& image, uint32_t x, uint32_t y, glm::vec3 expe
     }
 }
 
+// The quad's corners as the file places them, with the texture coordinates it gives them.
+// The import mirrors z only, so in the z = 0 plane they stay where the file puts them.
+struct FileCorner {
+    glm::vec3 position;
+    glm::vec2 uv;
+};
+constexpr FileCorner QUAD_CORNERS[4] = {
+    {{-1.0f, -1.0f, 0.0f}, {0.0f, 0.0f}},
+    {{1.0f, -1.0f, 0.0f}, {1.0f, 0.0f}},
+    {{1.0f, 1.0f, 0.0f}, {1.0f, 1.0f}},
+    {{-1.0f, 1.0f, 0.0f}, {0.0f, 1.0f}},
+};
+
+void expectQuadCorners(const GlkMesh& mesh) {
+    for (const FileCorner& corner : QUAD_CORNERS) {
+        const bool found = std::any_of(mesh.vertices().begin(), mesh.vertices().end(), [&](const Vertex& vertex) {
+            return glm::length(vertex.position - corner.position) < 1e-6f;
+        });
+        EXPECT_TRUE(found) << "no vertex at " << corner.position.x << ", " << corner.position.y;
+    }
+}
+
 // Writes a unit quad in the z = 0 plane of the file (texture u along +x), with an optional
 // material of a solid diffuse colour and an optional normal map, into its own folder.
 std::string writeQuad(const TempDir& dir, const std::string& name, const uint8_t* diffuse, const uint8_t* normal) {
@@ -548,6 +572,98 @@ TEST_F(ForwardObjectPassTest, EachObjectGetsItsOwnTextureWords) {
     const uint32_t right = 48;
     expectPixel(normalView, left, CENTRE, (tilted * 0.5f + 0.5f) * 255.0f, 3.0f);
     expectPixel(normalView, right, CENTRE, (corner.normal * 0.5f + 0.5f) * 255.0f);
+}
+
+// A normal map's red channel tilts the normal along the texture's u, its green channel along
+// v (the image's up, where the file's v grows). Tilts along each axis and both are told apart
+// in the normals view, so a mirrored bitangent or green channel shows.
+TEST_F(ForwardObjectPassTest, NormalMapsTiltAlongBothTextureAxes) {
+    const struct {
+        const char* name;
+        glm::vec3 tangentSpace;
+    } cases[] = {
+        {"along_u", {0.6f, 0.0f, 0.8f}},
+        {"along_v", {0.0f, 0.6f, 0.8f}},
+        {"against_u_along_v", {-0.48f, 0.36f, 0.8f}},
+        {"along_u_against_v", {0.36f, -0.48f, 0.8f}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        uint8_t texel[3];
+        for (int i = 0; i < 3; ++i) {
+            texel[i] = static_cast<uint8_t>(std::lround((c.tangentSpace[i] * 0.5f + 0.5f) * 255.0f));
+        }
+        auto mapped = loadQuad(std::string{"tilt_"} + c.name, ALBEDO, texel);
+        // From the file's quad: the directions in which its u and v grow, and the normal, which
+        // faces the camera.
+        expectQuadCorners(*mapped->meshes().at(0));
+        const glm::vec3 u = glm::normalize(QUAD_CORNERS[1].position - QUAD_CORNERS[0].position);
+        const glm::vec3 v = glm::normalize(QUAD_CORNERS[3].position - QUAD_CORNERS[0].position);
+        const glm::vec3 normal{0.0f, 0.0f, -1.0f};
+        const glm::vec3 expected =
+            glm::normalize(c.tangentSpace.x * u + c.tangentSpace.y * v + c.tangentSpace.z * normal);
+
+        const PixelImage normalView = render(single(mapped), 2, std::string{"tilt_"} + c.name);
+        expectPixel(normalView, CENTRE, CENTRE, (expected * 0.5f + 0.5f) * 255.0f, 3.0f);
+    }
+}
+
+// The image file's top left corner is where the file's v = 1 and u = 0 meet, whatever the
+// import does to texture coordinates on the way: not upside down, not mirrored.
+TEST_F(ForwardObjectPassTest, TexturesKeepTheirCornersWhereTheFileCoordinatesPutThem) {
+    // 4 x 4 texels in 2 x 2 blocks: red top left, green top right, blue bottom left, white
+    // bottom right, so the middle of each quarter of the quad samples one block unblended.
+    const uint8_t blocks[4][3] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 255}};
+    std::vector<uint8_t> samples;
+    for (int y = 0; y < 4; ++y) {
+        for (int x = 0; x < 4; ++x) {
+            const uint8_t* colour = blocks[(y / 2) * 2 + x / 2];
+            samples.insert(samples.end(), colour, colour + 3);
+        }
+    }
+    const auto folder = dir_.path() / "corners";
+    std::filesystem::create_directories(folder);
+    writePng8(folder / "corners.png", 4, 4, 3, samples);
+    writeTextFile(folder / "quad.mtl", "newmtl surface\nmap_Kd corners.png\n");
+    // Same quad as the others: u along the file's +x, v along its +y.
+    writeTextFile(folder / "quad.obj",
+                  "mtllib quad.mtl\nusemtl surface\nv -1 -1 0\nv 1 -1 0\nv 1 1 0\nv -1 1 0\n"
+                  "vt 0 0\nvt 1 0\nvt 1 1\nvt 0 1\nvn 0 0 1\nf 1/1/1 2/2/1 3/3/1\nf 1/1/1 3/3/1 4/4/1\n");
+    auto quad = std::make_shared<GlkModel>(device(), (folder / "quad.obj").string());
+    models_.push_back(quad);
+    const PixelImage image = render(single(quad), 0, "corners");
+
+    // Where each corner of the file's quad lands in the image.
+    expectQuadCorners(*quad->meshes().at(0));
+    const glm::mat4 toClip = camera_.projection * camera_.view *
+                             glm::translate(glm::mat4{1.0f}, glm::vec3{0.0f, 0.0f, 3.0f});
+    const auto onScreen = [&](glm::vec3 position) {
+        const glm::vec4 clip = toClip * glm::vec4{position, 1.0f};
+        return glm::vec2{(clip.x / clip.w * 0.5f + 0.5f) * static_cast<float>(TARGET_EXTENT.width),
+                         (clip.y / clip.w * 0.5f + 0.5f) * static_cast<float>(TARGET_EXTENT.height)};
+    };
+    const glm::vec3 centre{0.0f};
+    // Corner i is where block expectedBlock[i] must show: uv (0,0) is the image's bottom left
+    // (blue), (1,0) bottom right (white), (1,1) top right (green), (0,1) top left (red).
+    const int expectedBlock[4] = {2, 3, 1, 0};
+    for (int i = 0; i < 4; ++i) {
+        const FileCorner& corner = QUAD_CORNERS[i];
+        SCOPED_TRACE("file uv " + std::to_string(corner.uv.x) + ", " + std::to_string(corner.uv.y));
+        const glm::vec2 at = onScreen(0.5f * (centre + corner.position));
+        const glm::vec3 actual = pixel(image, static_cast<uint32_t>(at.x), static_cast<uint32_t>(at.y));
+        // The light's white highlight adds to every channel: compare channels with each other.
+        const uint8_t* block = blocks[expectedBlock[i]];
+        for (int on = 0; on < 3; ++on) {
+            for (int off = 0; off < 3; ++off) {
+                if (block[on] != 0 && block[off] == 0) {
+                    EXPECT_GT(actual[on] - actual[off], 50.0f) << "channels " << on << " over " << off;
+                } else if (block[on] != 0 && block[off] != 0) {
+                    EXPECT_NEAR(actual[on], actual[off], 25.0f) << "channels " << on << " and " << off;
+                }
+            }
+        }
+        EXPECT_GT(std::max({actual.r, actual.g, actual.b}), 100.0f);
+    }
 }
 
 TEST_F(ForwardObjectPassTest, FreshParticlesDrawAsRoundWhiteHotPointsAtTheEmitter) {

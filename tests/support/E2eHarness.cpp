@@ -465,6 +465,22 @@ void E2eHarness::holdKey(unsigned long keysym, Duration duration) {
     return seen;
 }
 
+std::optional<PixelImage> E2eHarness::holdKeyUntil(unsigned long keysym, const std::string& name,
+                                                   const std::function<bool(const PixelImage&)>& accept,
+                                                   Duration timeout) {
+    focusWindow();
+    sendKey(keysym, true);
+    std::optional<PixelImage> image;
+    try {
+        image = waitForWindowImage(name, accept, timeout);
+    } catch (...) {
+        sendKey(keysym, false);
+        throw;
+    }
+    sendKey(keysym, false);
+    return image;
+}
+
 PixelImage E2eHarness::grab(unsigned long drawable) {
     Display* x = display();
     XWindowAttributes attributes{};

@@ -89,6 +89,13 @@ public:
     // (and at least `minHold`), then releases it. The key is released even on timeout.
     ::testing::AssertionResult pressKey(unsigned long keysym, const std::string& expectedLine,
                                         Duration minHold = KEY_HOLD, Duration timeout = LONG_WAIT);
+    // Focuses the window and holds the key while capturing the window, until `accept` holds
+    // for a capture or `timeout` passes; the key is released either way. For keys that print
+    // nothing, whose effect shows only in the picture. The last capture is saved as
+    // tests/output/<name>.png; empty on timeout or when the program has ended.
+    std::optional<PixelImage> holdKeyUntil(unsigned long keysym, const std::string& name,
+                                           const std::function<bool(const PixelImage&)>& accept,
+                                           Duration timeout = 30s);
     // RGB pixels of the whole display or of the window, also saved as tests/output/<name>.png.
     PixelImage screenshot(const std::string& name);
     PixelImage windowScreenshot(const std::string& name);
