@@ -1,3 +1,5 @@
+#include <cstdlib>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -70,6 +72,96 @@ TEST_F(TextureTest, DecodesEveryPngKindToRgba8AndUploadsTheTexelsUnchanged) {
         EXPECT_EQ(texture.width(), 3u);
         EXPECT_EQ(texture.height(), 2u);
         EXPECT_EQ(readTexels(texture), testCase.expectedRgba);
+    }
+}
+
+// Files as other programs write them: palette images with and without transparency, Adam7
+// interlacing, and JPEG, whose lossy blocks are compared within a bound.
+struct EncodedCase {
+    const char* name;
+    uint32_t width;
+    uint32_t height;
+    std::function<void(const std::string&)> write;
+    std::vector<uint8_t> expectedRgba;
+    int tolerance;
+};
+
+// Four solid 8 x 8 blocks, so that JPEG's 8 x 8 transform keeps each one flat.
+std::vector<uint8_t> blocks(const std::vector<std::vector<uint8_t>>& colours, uint32_t channels, bool withAlpha) {
+    std::vector<uint8_t> samples;
+    for (uint32_t y = 0; y < 16; ++y) {
+        for (uint32_t x = 0; x < 16; ++x) {
+            const std::vector<uint8_t>& colour = colours[(y / 8) * 2 + x / 8];
+            samples.insert(samples.end(), colour.begin(), colour.begin() + channels);
+            if (withAlpha) {
+                samples.push_back(255);
+            }
+        }
+    }
+    return samples;
+}
+
+std::vector<uint8_t> ramp(uint32_t count, uint32_t channels, bool withAlpha) {
+    std::vector<uint8_t> samples;
+    for (uint32_t i = 0; i < count; ++i) {
+        for (uint32_t c = 0; c < channels; ++c) {
+            samples.push_back(static_cast<uint8_t>((i * 37 + c * 91) % 256));
+        }
+        if (withAlpha) {
+            samples.push_back(255);
+        }
+    }
+    return samples;
+}
+
+std::vector<uint8_t> expandedGrey(const std::vector<uint8_t>& grey) {
+    std::vector<uint8_t> rgba;
+    for (const uint8_t value : grey) {
+        rgba.insert(rgba.end(), {value, value, value, 255});
+    }
+    return rgba;
+}
+
+TEST_F(TextureTest, DecodesPaletteInterlacedAndJpegFiles) {
+    const std::vector<uint8_t> palette{200, 10, 20, 30, 220, 40, 50, 60, 240, 255, 255, 255};
+    const std::vector<uint8_t> indices{0, 1, 2, 3, 2, 1};
+    const std::vector<std::vector<uint8_t>> colours{{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 0}};
+    const std::vector<std::vector<uint8_t>> greys{{30}, {90}, {160}, {230}};
+    const EncodedCase cases[] = {
+        {"palette", 3, 2, [&](const std::string& path) { writePalettePng(path, 3, 2, palette, {}, indices); },
+         {200, 10, 20, 255, 30, 220, 40, 255, 50, 60, 240, 255, 255, 255, 255, 255, 50, 60, 240, 255, 30, 220, 40, 255},
+         0},
+        {"palette-alpha", 3, 2, [&](const std::string& path) { writePalettePng(path, 3, 2, palette, {0, 128}, indices); },
+         {200, 10, 20, 0, 30, 220, 40, 128, 50, 60, 240, 255, 255, 255, 255, 255, 50, 60, 240, 255, 30, 220, 40, 128},
+         0},
+        {"interlaced", 9, 7, [](const std::string& path) { writeInterlacedPng8(path, 9, 7, 3, ramp(63, 3, false)); },
+         ramp(63, 3, true), 0},
+        {"jpeg-rgb", 16, 16, [&](const std::string& path) { writeJpeg(path, 16, 16, 3, blocks(colours, 3, false)); },
+         blocks(colours, 3, true), 12},
+        {"jpeg-grey", 16, 16, [&](const std::string& path) { writeJpeg(path, 16, 16, 1, blocks(greys, 1, false)); },
+         expandedGrey(blocks(greys, 1, false)), 4},
+    };
+    for (const EncodedCase& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        const std::string path = dir.file(testCase.name);
+        testCase.write(path);
+        GlkTexture texture{device(), "texture_diffuse", path};
+        ASSERT_EQ(texture.width(), testCase.width);
+        ASSERT_EQ(texture.height(), testCase.height);
+        const std::vector<uint8_t> texels = readTexels(texture);
+        ASSERT_EQ(texels.size(), testCase.expectedRgba.size());
+        size_t worst = 0;
+        int worstDifference = 0;
+        for (size_t i = 0; i < texels.size(); ++i) {
+            const int difference = std::abs(int{texels[i]} - int{testCase.expectedRgba[i]});
+            if (difference > worstDifference) {
+                worstDifference = difference;
+                worst = i;
+            }
+        }
+        EXPECT_LE(worstDifference, testCase.tolerance)
+            << "texel " << worst / 4 << " channel " << worst % 4 << ": " << int{texels[worst]} << " instead of "
+            << int{testCase.expectedRgba[worst]};
     }
 }
 

@@ -1,7 +1,9 @@
 #include "FixtureFiles.h"
 
-#include <algorithm>
-#include <array>
+#include <png.h>
+#include <stb_image_write.h>
+
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
@@ -11,101 +13,77 @@ namespace glk::test {
 
 namespace {
 
-uint32_t crc32(const std::vector<uint8_t>& bytes, size_t begin) {
-    static const std::array<uint32_t, 256> table = [] {
-        std::array<uint32_t, 256> entries{};
-        for (uint32_t n = 0; n < 256; ++n) {
-            uint32_t c = n;
-            for (int k = 0; k < 8; ++k) {
-                c = (c & 1u) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-            }
-            entries[n] = c;
-        }
-        return entries;
-    }();
-    uint32_t crc = 0xFFFFFFFFu;
-    for (size_t i = begin; i < bytes.size(); ++i) {
-        crc = table[(crc ^ bytes[i]) & 0xFFu] ^ (crc >> 8);
-    }
-    return crc ^ 0xFFFFFFFFu;
-}
-
-void appendBigEndian(std::vector<uint8_t>& out, uint32_t value, int bytes) {
-    for (int shift = 8 * (bytes - 1); shift >= 0; shift -= 8) {
-        out.push_back(static_cast<uint8_t>(value >> shift));
-    }
-}
-
-// A zlib stream made of stored (uncompressed) deflate blocks: valid, and simple to get right.
-std::vector<uint8_t> zlibStored(const std::vector<uint8_t>& data) {
-    std::vector<uint8_t> out{0x78, 0x01};
-    size_t offset = 0;
-    do {
-        const size_t length = std::min<size_t>(data.size() - offset, 65535);
-        const bool last = offset + length == data.size();
-        out.push_back(last ? 1 : 0);
-        out.push_back(static_cast<uint8_t>(length));
-        out.push_back(static_cast<uint8_t>(length >> 8));
-        out.push_back(static_cast<uint8_t>(~length));
-        out.push_back(static_cast<uint8_t>(~length >> 8));
-        out.insert(out.end(), data.begin() + static_cast<std::ptrdiff_t>(offset),
-                   data.begin() + static_cast<std::ptrdiff_t>(offset + length));
-        offset += length;
-    } while (offset < data.size());
-    uint32_t a = 1;
-    uint32_t b = 0;
-    for (uint8_t byte : data) {
-        a = (a + byte) % 65521;
-        b = (b + a) % 65521;
-    }
-    appendBigEndian(out, (b << 16) | a, 4);
-    return out;
-}
-
-void appendChunk(std::vector<uint8_t>& png, const char* type, const std::vector<uint8_t>& data) {
-    appendBigEndian(png, static_cast<uint32_t>(data.size()), 4);
-    const size_t typeStart = png.size();
-    png.insert(png.end(), type, type + 4);
-    png.insert(png.end(), data.begin(), data.end());
-    appendBigEndian(png, crc32(png, typeStart), 4);
-}
-
-uint8_t pngColorType(uint32_t channels) {
-    static constexpr std::array<uint8_t, 5> types{0, 0, 4, 2, 6};
-    if (channels < 1 || channels > 4) {
-        throw std::invalid_argument("a PNG has 1 to 4 channels");
-    }
-    return types[channels];
-}
-
-// Rows of big-endian samples, each row behind a "no filter" byte.
-template <typename Sample>
-void writePng(const std::filesystem::path& path, uint32_t width, uint32_t height, uint32_t channels,
-              const std::vector<Sample>& samples) {
-    constexpr int sampleBytes = sizeof(Sample);
-    if (samples.size() != size_t{width} * height * channels) {
+void checkSampleCount(size_t count, uint32_t width, uint32_t height, uint32_t channels) {
+    if (count != size_t{width} * height * channels) {
         throw std::invalid_argument("sample count does not match the image size");
     }
-    std::vector<uint8_t> raw;
-    for (uint32_t y = 0; y < height; ++y) {
-        raw.push_back(0);
-        for (uint32_t i = 0; i < width * channels; ++i) {
-            appendBigEndian(raw, samples[size_t{y} * width * channels + i], sampleBytes);
-        }
-    }
-    std::vector<uint8_t> header;
-    appendBigEndian(header, width, 4);
-    appendBigEndian(header, height, 4);
-    header.insert(header.end(), {static_cast<uint8_t>(8 * sampleBytes), pngColorType(channels), 0, 0, 0});
+}
 
-    std::vector<uint8_t> png{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    appendChunk(png, "IHDR", header);
-    appendChunk(png, "IDAT", zlibStored(raw));
-    appendChunk(png, "IEND", {});
-    std::ofstream file{path, std::ios::binary};
-    file.write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
-    if (!file) {
+int pngColourType(uint32_t channels) {
+    switch (channels) {
+        case 1:
+            return PNG_COLOR_TYPE_GRAY;
+        case 2:
+            return PNG_COLOR_TYPE_GRAY_ALPHA;
+        case 3:
+            return PNG_COLOR_TYPE_RGB;
+        case 4:
+            return PNG_COLOR_TYPE_RGBA;
+        default:
+            throw std::invalid_argument("a PNG has 1 to 4 channels");
+    }
+}
+
+// What libpng is told about one image. Rows hold the file's own bytes: 16-bit samples are
+// big-endian, palette images one index per byte.
+struct PngLayout {
+    uint32_t width = 0;
+    uint32_t height = 0;
+    int bitDepth = 8;
+    int colourType = PNG_COLOR_TYPE_RGB;
+    bool interlaced = false;
+    std::vector<png_color> palette;
+    std::vector<uint8_t> paletteAlpha;
+};
+
+// Kept free of C++ objects: libpng reports errors by jumping back into this frame.
+bool encodeWithLibpng(FILE* file, const PngLayout& layout, png_bytepp rows) {
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png == nullptr ? nullptr : png_create_info_struct(png);
+    if (info == nullptr || setjmp(png_jmpbuf(png)) != 0) {
+        png_destroy_write_struct(&png, &info);
+        return false;
+    }
+    png_init_io(png, file);
+    png_set_IHDR(png, info, layout.width, layout.height, layout.bitDepth, layout.colourType,
+                 layout.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    if (!layout.palette.empty()) {
+        png_set_PLTE(png, info, layout.palette.data(), static_cast<int>(layout.palette.size()));
+    }
+    if (!layout.paletteAlpha.empty()) {
+        png_set_tRNS(png, info, layout.paletteAlpha.data(), static_cast<int>(layout.paletteAlpha.size()), nullptr);
+    }
+    png_write_info(png, info);
+    png_write_image(png, rows);
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return true;
+}
+
+void writeWithLibpng(const std::filesystem::path& path, const PngLayout& layout, std::vector<uint8_t>& bytes) {
+    const size_t rowBytes = bytes.size() / layout.height;
+    std::vector<png_bytep> rows(layout.height);
+    for (uint32_t y = 0; y < layout.height; ++y) {
+        rows[y] = bytes.data() + y * rowBytes;
+    }
+    FILE* file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr) {
         throw std::runtime_error("cannot write " + path.string());
+    }
+    const bool encoded = encodeWithLibpng(file, layout, rows.data());
+    if (std::fclose(file) != 0 || !encoded) {
+        throw std::runtime_error("libpng could not write " + path.string());
     }
 }
 
@@ -134,12 +112,52 @@ void writeTextFile(const std::filesystem::path& path, const std::string& text) {
 
 void writePng8(const std::filesystem::path& path, uint32_t width, uint32_t height, uint32_t channels,
                const std::vector<uint8_t>& samples) {
-    writePng(path, width, height, channels, samples);
+    checkSampleCount(samples.size(), width, height, channels);
+    pngColourType(channels);
+    const int stride = static_cast<int>(width * channels);
+    if (stbi_write_png(path.c_str(), static_cast<int>(width), static_cast<int>(height), static_cast<int>(channels),
+                       samples.data(), stride) == 0) {
+        throw std::runtime_error("cannot write " + path.string());
+    }
 }
 
 void writePng16(const std::filesystem::path& path, uint32_t width, uint32_t height, uint32_t channels,
                 const std::vector<uint16_t>& samples) {
-    writePng(path, width, height, channels, samples);
+    checkSampleCount(samples.size(), width, height, channels);
+    std::vector<uint8_t> bytes;
+    for (const uint16_t sample : samples) {
+        bytes.push_back(static_cast<uint8_t>(sample >> 8));
+        bytes.push_back(static_cast<uint8_t>(sample & 0xFF));
+    }
+    writeWithLibpng(path, {width, height, 16, pngColourType(channels), false, {}, {}}, bytes);
+}
+
+void writeInterlacedPng8(const std::filesystem::path& path, uint32_t width, uint32_t height, uint32_t channels,
+                         const std::vector<uint8_t>& samples) {
+    checkSampleCount(samples.size(), width, height, channels);
+    std::vector<uint8_t> bytes = samples;
+    writeWithLibpng(path, {width, height, 8, pngColourType(channels), true, {}, {}}, bytes);
+}
+
+void writePalettePng(const std::filesystem::path& path, uint32_t width, uint32_t height,
+                     const std::vector<uint8_t>& paletteRgb, const std::vector<uint8_t>& paletteAlpha,
+                     const std::vector<uint8_t>& indices) {
+    checkSampleCount(indices.size(), width, height, 1);
+    PngLayout layout{width, height, 8, PNG_COLOR_TYPE_PALETTE, false, {}, paletteAlpha};
+    for (size_t i = 0; i + 2 < paletteRgb.size(); i += 3) {
+        layout.palette.push_back({paletteRgb[i], paletteRgb[i + 1], paletteRgb[i + 2]});
+    }
+    std::vector<uint8_t> bytes = indices;
+    writeWithLibpng(path, layout, bytes);
+}
+
+void writeJpeg(const std::filesystem::path& path, uint32_t width, uint32_t height, uint32_t channels,
+               const std::vector<uint8_t>& samples, int quality) {
+    checkSampleCount(samples.size(), width, height, channels);
+    if (stbi_write_jpg(path.c_str(), static_cast<int>(width), static_cast<int>(height), static_cast<int>(channels),
+                       samples.data(), quality) == 0) {
+        throw std::runtime_error("cannot write " + path.string());
+    }
 }
 
 ScopedWorkingDirectory::ScopedWorkingDirectory(const std::filesystem::path& path)

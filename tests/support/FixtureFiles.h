@@ -27,11 +27,24 @@ private:
 
 void writeTextFile(const std::filesystem::path& path, const std::string& text);
 
-// PNG with 1 (grey), 2 (grey + alpha), 3 (RGB) or 4 (RGBA) channels; rows top to bottom.
+// Image files as other programs write them, through the common encoders: PNG with 1 (grey),
+// 2 (grey + alpha), 3 (RGB) or 4 (RGBA) channels, compressed and row-filtered as the encoder
+// chooses; samples interleaved, rows top to bottom.
 void writePng8(const std::filesystem::path& path, uint32_t width, uint32_t height, uint32_t channels,
                const std::vector<uint8_t>& samples);
 void writePng16(const std::filesystem::path& path, uint32_t width, uint32_t height, uint32_t channels,
                 const std::vector<uint16_t>& samples);
+// The same rows stored in Adam7's seven interlaced passes.
+void writeInterlacedPng8(const std::filesystem::path& path, uint32_t width, uint32_t height, uint32_t channels,
+                         const std::vector<uint8_t>& samples);
+// One palette index per pixel; `paletteRgb` holds RGB triples and `paletteAlpha` the alpha of
+// the first entries (empty: all opaque).
+void writePalettePng(const std::filesystem::path& path, uint32_t width, uint32_t height,
+                     const std::vector<uint8_t>& paletteRgb, const std::vector<uint8_t>& paletteAlpha,
+                     const std::vector<uint8_t>& indices);
+// Baseline JPEG with 1 (grey) or 3 (RGB) channels; lossy, so readers compare within a bound.
+void writeJpeg(const std::filesystem::path& path, uint32_t width, uint32_t height, uint32_t channels,
+               const std::vector<uint8_t>& samples, int quality = 95);
 
 // Runs the rest of the scope in another working directory.
 class ScopedWorkingDirectory {
