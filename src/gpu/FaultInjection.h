@@ -23,6 +23,8 @@ public:
     static void failCreationFromEnvironment();
 #else
     static constexpr bool AVAILABLE = false;
+    static constexpr void failCreation(uint64_t) {}
+    static constexpr uint64_t creationCount() { return 0; }
     static constexpr VkResult nextCreation() { return VK_SUCCESS; }
     static constexpr void failCreationFromEnvironment() {}
 #endif

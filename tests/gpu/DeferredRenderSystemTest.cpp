@@ -138,8 +138,8 @@ protected:
     enum class Coverage { Inside, Outside, Edge };
     Coverage coverage(uint32_t x, uint32_t y) const {
         int hits = 0;
-        const std::array<glm::vec2, 5> offsets{glm::vec2{0.5f, 0.5f}, {0.05f, 0.05f}, {0.95f, 0.05f}, {0.05f, 0.95f},
-                                               {0.95f, 0.95f}};
+        const std::array<glm::vec2, 5> offsets{
+            glm::vec2{0.5f, 0.5f}, {0.05f, 0.05f}, {0.95f, 0.05f}, {0.05f, 0.95f}, {0.95f, 0.95f}};
         for (const glm::vec2 offset : offsets) {
             hits += castRay(float(x) + offset.x, float(y) + offset.y).has_value() ? 1 : 0;
         }
@@ -205,13 +205,40 @@ TEST_P(GeometryPassTest, WritesViewSpacePositionAndNormalWhereTheQuadIsAndZeroEl
 
 INSTANTIATE_TEST_SUITE_P(
     Quads, GeometryPassTest,
-    ::testing::Values(
-        QuadCase{"FacingCamera", SQUARE_OBJ, placed({0.0f, 0.0f, 4.0f}, {}, {0.8f, 0.6f, 1.0f}), {}, {}},
-        QuadCase{"TurnedAndScaledWithMovedCamera", TILTED_OBJ,
-                 placed({0.3f, 0.2f, 3.5f}, {0.2f, 0.6f, 0.1f}, {1.2f, 0.5f, 0.7f}), {0.2f, -0.1f, -0.5f},
-                 {0.05f, 0.1f, 0.0f}},
-        QuadCase{"SeenFromBehind", SQUARE_OBJ, placed({0.0f, 0.0f, 3.0f}, {0.0f, 3.1415927f, 0.0f}), {}, {}}),
+    ::testing::Values(QuadCase{"FacingCamera", SQUARE_OBJ, placed({0.0f, 0.0f, 4.0f}, {}, {0.8f, 0.6f, 1.0f}), {}, {}},
+                      QuadCase{"TurnedAndScaledWithMovedCamera",
+                               TILTED_OBJ,
+                               placed({0.3f, 0.2f, 3.5f}, {0.2f, 0.6f, 0.1f}, {1.2f, 0.5f, 0.7f}),
+                               {0.2f, -0.1f, -0.5f},
+                               {0.05f, 0.1f, 0.0f}},
+                      QuadCase{
+                          "SeenFromBehind", SQUARE_OBJ, placed({0.0f, 0.0f, 3.0f}, {0.0f, 3.1415927f, 0.0f}), {}, {}}),
     [](const ::testing::TestParamInfo<QuadCase>& param) { return std::string{param.param.name}; });
+
+// Objects are drawn in list order; the geometry pass must keep the nearest surface either way,
+// which takes a depth test that writes and lets only nearer fragments through.
+TEST_F(DeferredRenderSystemTest, NearerSurfaceWinsWhicheverIsDrawnFirst) {
+    const std::shared_ptr<GlkModel> square = loadModel("square.obj", SQUARE_OBJ);
+    const TransformComponent nearQuad = placed({0.0f, 0.0f, 3.0f}, {}, {0.4f, 0.4f, 1.0f});
+    const TransformComponent farQuad = placed({0.0f, 0.0f, 5.0f}, {}, {3.0f, 3.0f, 1.0f});
+    const uint32_t centre = EXTENT.width / 2;
+    const uint32_t middle = EXTENT.height / 2;
+    const uint32_t aside = EXTENT.width / 8;  // beside the small near quad, on the large far one
+    for (const bool nearFirst : {true, false}) {
+        SCOPED_TRACE(nearFirst ? "near quad drawn first" : "far quad drawn first");
+        objects_.clear();
+        addObject(square, nearFirst ? nearQuad : farQuad);
+        addObject(square, nearFirst ? farQuad : nearQuad);
+        renderFrame();
+        const Targets targets = readTargets();
+        const float nearZ = castRay(float(centre) + 0.5f, float(middle) + 0.5f)->position.z;
+        const float farZ = castRay(float(aside) + 0.5f, float(middle) + 0.5f)->position.z;
+        ASSERT_NEAR(nearZ, 3.0f, 0.05f);
+        ASSERT_NEAR(farZ, 5.0f, 0.05f);
+        EXPECT_NEAR(targets.texel(centre, middle).position.z, nearZ, 0.02f);
+        EXPECT_NEAR(targets.texel(aside, middle).position.z, farZ, 0.02f);
+    }
+}
 
 struct OpenPlaneCase {
     const char* name;
@@ -220,8 +247,7 @@ struct OpenPlaneCase {
 
 void PrintTo(const OpenPlaneCase& plane, std::ostream* out) { *out << plane.name; }
 
-class OpenPlaneOcclusionTest : public DeferredRenderSystemTest,
-                               public ::testing::WithParamInterface<OpenPlaneCase> {};
+class OpenPlaneOcclusionTest : public DeferredRenderSystemTest, public ::testing::WithParamInterface<OpenPlaneCase> {};
 
 TEST_P(OpenPlaneOcclusionTest, ReadsNearlyUnoccludedOnTheSurfaceAndExactlyOneOffIt) {
     addObject(loadModel("square.obj", SQUARE_OBJ), GetParam().transform);
@@ -252,14 +278,13 @@ INSTANTIATE_TEST_SUITE_P(
     Planes, OpenPlaneOcclusionTest,
     ::testing::Values(OpenPlaneCase{"Wall", placed({0.0f, 0.0f, 5.0f}, {}, {20.0f, 20.0f, 1.0f})},
                       OpenPlaneCase{"Floor", placed({0.0f, 1.0f, 10.0f}, {HALF_PI, 0.0f, 0.0f}, {20.0f, 20.0f, 1.0f})},
-                      OpenPlaneCase{"SlantedWall",
-                                    placed({0.0f, 0.0f, 4.0f}, {0.0f, 0.9f, 0.0f}, {3.0f, 0.8f, 1.0f})}),
+                      OpenPlaneCase{"SlantedWall", placed({0.0f, 0.0f, 4.0f}, {0.0f, 0.9f, 0.0f}, {3.0f, 0.8f, 1.0f})}),
     [](const ::testing::TestParamInfo<OpenPlaneCase>& param) { return std::string{param.param.name}; });
 
 TEST_F(DeferredRenderSystemTest, InnerCornerDarkensNearTheCreaseOnly) {
     const auto square = loadModel("square.obj", SQUARE_OBJ);
     addObject(square, placed({0.0f, 0.5f, 1.0f}, {HALF_PI, 0.0f, 0.0f}, {3.0f, 1.0f, 1.0f}));  // floor, y = 0.5
-    addObject(square, placed({0.0f, 0.0f, 2.0f}, {}, {3.0f, 0.5f, 1.0f}));                    // wall, z = 2
+    addObject(square, placed({0.0f, 0.0f, 2.0f}, {}, {3.0f, 0.5f, 1.0f}));                     // wall, z = 2
     renderFrame();
     const DeferredImages targets = readTargets();
     saveOcclusion(targets, "deferred_corner");

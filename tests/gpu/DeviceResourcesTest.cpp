@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "GpuFixture.h"
+#include "gpu/FaultInjection.h"
+#include "gpu/VulkanError.h"
 
 namespace glk::test {
 namespace {
@@ -222,8 +224,65 @@ TEST_F(DeviceResourcesTest, UniformOrStorageBufferThatCannotBeCreatedReportsTheV
     // Larger than any buffer this driver can make (its buffers are limited to 32-bit sizes).
     const VkDeviceSize tooLarge = VkDeviceSize{1} << 40;
     for (VkBufferUsageFlags usage : {VK_BUFFER_USAGE_UNIFORM_BUFFER_BIT, VK_BUFFER_USAGE_STORAGE_BUFFER_BIT}) {
-        expectError([&] { device().makeBuffer(tooLarge, usage, VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT); },
-                    "failed to create vertex buffer!");
+        try {
+            device().makeBuffer(tooLarge, usage, VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT);
+            ADD_FAILURE() << "a buffer of 2^40 bytes was made";
+        } catch (const VulkanError& error) {
+            EXPECT_STREQ(error.what(), "failed to create vertex buffer!");
+            // The driver's own refusal travels with the fixed line.
+            EXPECT_LT(error.result(), 0) << error.result();
+        }
+    }
+}
+
+// Each creation step of the buffer, image and upload helpers, refused in turn: the step's own
+// line, with the refusal's result code.
+struct RefusedStep {
+    const char* name;
+    uint64_t creation;  // counted from 1 within the helper
+    const char* message;
+};
+
+TEST_F(DeviceResourcesTest, RefusedCreationStepsReportTheirOwnLineAndResult) {
+    if (!FaultInjection::AVAILABLE) {
+        GTEST_SKIP() << "this build has no fault injection";
+    }
+    const uint32_t texels[4] = {1, 2, 3, 4};
+    const VkImageCreateInfo imageInfo =
+        GlkDevice::imageInfo2D(VK_FORMAT_R8G8B8A8_UNORM, {2, 2}, VK_IMAGE_USAGE_SAMPLED_BIT);
+    const std::function<void()> makeBuffer = [&] {
+        device().makeBuffer(sizeof(texels), VK_BUFFER_USAGE_UNIFORM_BUFFER_BIT, VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT);
+    };
+    const std::function<void()> makeImage = [&] { device().makeImage(imageInfo, VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT); };
+    const std::function<void()> uploadBuffer = [&] {
+        device().uploadBuffer(texels, sizeof(texels), VK_BUFFER_USAGE_STORAGE_BUFFER_BIT);
+    };
+    const std::function<void()> uploadImage = [&] { device().uploadImage(imageInfo, texels, sizeof(texels)); };
+    const struct {
+        const std::function<void()>& action;
+        RefusedStep step;
+    } cases[] = {
+        {makeBuffer, {"buffer", 1, "failed to create vertex buffer!"}},
+        {makeBuffer, {"buffer memory", 2, "failed to allocate vertex buffer memory!"}},
+        {makeImage, {"image", 1, "failed to create image!"}},
+        {makeImage, {"image memory", 2, "failed to allocate image memory!"}},
+        {uploadBuffer, {"upload staging memory", 2, "failed to allocate vertex buffer memory!"}},
+        {uploadBuffer, {"upload destination memory", 4, "failed to allocate vertex buffer memory!"}},
+        {uploadBuffer, {"upload commands", 5, "failed to allocate one-time command buffer!"}},
+        {uploadImage, {"image upload destination", 3, "failed to create image!"}},
+        {uploadImage, {"image upload commands", 5, "failed to allocate one-time command buffer!"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.step.name);
+        FaultInjection::failCreation(c.step.creation);
+        try {
+            c.action();
+            ADD_FAILURE() << "nothing was refused";
+        } catch (const VulkanError& error) {
+            EXPECT_STREQ(error.what(), c.step.message);
+            EXPECT_EQ(error.result(), VK_ERROR_OUT_OF_DEVICE_MEMORY);
+        }
+        FaultInjection::failCreation(0);
     }
 }
 

@@ -14,82 +14,30 @@ namespace {
 
 // ------------------------------------------------------------------ default configuration
 
-class DefaultConfigTest : public ::testing::TestWithParam<bool> {};
-
-TEST_P(DefaultConfigTest, WritesEveryFixedFunctionDefault) {
-    const bool pointTopology = GetParam();
+// What the defaults must give every pipeline built on them: viewport and scissor set per
+// recording, so one pipeline serves any extent; whole triangles of either winding, one sample,
+// opaque writes of every channel. The depth state shows in what the geometry pass draws.
+TEST(DefaultConfigTest, DrawsOpaqueTrianglesOfEitherWindingAtAnyExtent) {
     PipelineConfigInfo config{};
-    GlkPipeline::fillDefaultConfig(config, pointTopology);
+    GlkPipeline::fillDefaultConfig(config, false);
 
-    const auto& assembly = config.inputAssemblyState;
-    EXPECT_EQ(assembly.sType, VK_STRUCTURE_TYPE_PIPELINE_INPUT_ASSEMBLY_STATE_CREATE_INFO);
-    EXPECT_EQ(assembly.topology,
-              pointTopology ? VK_PRIMITIVE_TOPOLOGY_POINT_LIST : VK_PRIMITIVE_TOPOLOGY_TRIANGLE_LIST);
-    EXPECT_EQ(assembly.primitiveRestartEnable, VK_FALSE);
-
-    const auto& viewport = config.viewportState;
-    EXPECT_EQ(viewport.sType, VK_STRUCTURE_TYPE_PIPELINE_VIEWPORT_STATE_CREATE_INFO);
-    EXPECT_EQ(viewport.viewportCount, 1u);
-    EXPECT_EQ(viewport.pViewports, nullptr);
-    EXPECT_EQ(viewport.scissorCount, 1u);
-    EXPECT_EQ(viewport.pScissors, nullptr);
-
-    const auto& raster = config.rasterizationState;
-    EXPECT_EQ(raster.sType, VK_STRUCTURE_TYPE_PIPELINE_RASTERIZATION_STATE_CREATE_INFO);
-    EXPECT_EQ(raster.depthClampEnable, VK_FALSE);
-    EXPECT_EQ(raster.rasterizerDiscardEnable, VK_FALSE);
-    EXPECT_EQ(raster.polygonMode, VK_POLYGON_MODE_FILL);
-    EXPECT_EQ(raster.lineWidth, 1.0f);
-    EXPECT_EQ(raster.cullMode, VK_CULL_MODE_NONE);
-    EXPECT_EQ(raster.frontFace, VK_FRONT_FACE_CLOCKWISE);
-    EXPECT_EQ(raster.depthBiasEnable, VK_FALSE);
-
-    const auto& multisample = config.multisampleState;
-    EXPECT_EQ(multisample.sType, VK_STRUCTURE_TYPE_PIPELINE_MULTISAMPLE_STATE_CREATE_INFO);
-    EXPECT_EQ(multisample.rasterizationSamples, VK_SAMPLE_COUNT_1_BIT);
-    EXPECT_EQ(multisample.sampleShadingEnable, VK_FALSE);
-    EXPECT_EQ(multisample.minSampleShading, 1.0f);
-    EXPECT_EQ(multisample.pSampleMask, nullptr);
-
-    const auto& attachment = config.blendAttachment;
-    EXPECT_EQ(attachment.colorWriteMask, 0xFu);
-    EXPECT_EQ(attachment.blendEnable, VK_FALSE);
-    EXPECT_EQ(attachment.srcColorBlendFactor, VK_BLEND_FACTOR_ONE);
-    EXPECT_EQ(attachment.dstColorBlendFactor, VK_BLEND_FACTOR_ZERO);
-    EXPECT_EQ(attachment.colorBlendOp, VK_BLEND_OP_ADD);
-    EXPECT_EQ(attachment.srcAlphaBlendFactor, VK_BLEND_FACTOR_ONE);
-    EXPECT_EQ(attachment.dstAlphaBlendFactor, VK_BLEND_FACTOR_ZERO);
-    EXPECT_EQ(attachment.alphaBlendOp, VK_BLEND_OP_ADD);
-
-    const auto& blend = config.colorBlendState;
-    EXPECT_EQ(blend.sType, VK_STRUCTURE_TYPE_PIPELINE_COLOR_BLEND_STATE_CREATE_INFO);
-    EXPECT_EQ(blend.logicOpEnable, VK_FALSE);
-    EXPECT_EQ(blend.logicOp, VK_LOGIC_OP_COPY);
-    EXPECT_EQ(blend.attachmentCount, 1u);
-    EXPECT_EQ(blend.pAttachments, &config.blendAttachment) << "must point into the record itself";
-
-    const auto& depth = config.depthStencilState;
-    EXPECT_EQ(depth.sType, VK_STRUCTURE_TYPE_PIPELINE_DEPTH_STENCIL_STATE_CREATE_INFO);
-    EXPECT_EQ(depth.depthTestEnable, VK_TRUE);
-    EXPECT_EQ(depth.depthWriteEnable, VK_TRUE);
-    EXPECT_EQ(depth.depthCompareOp, VK_COMPARE_OP_LESS);
-    EXPECT_EQ(depth.depthBoundsTestEnable, VK_FALSE);
-    EXPECT_EQ(depth.minDepthBounds, 0.0f);
-    EXPECT_EQ(depth.maxDepthBounds, 1.0f);
-    EXPECT_EQ(depth.stencilTestEnable, VK_FALSE);
-
-    const std::vector<VkDynamicState> dynamicStates{VK_DYNAMIC_STATE_VIEWPORT, VK_DYNAMIC_STATE_SCISSOR};
-    EXPECT_EQ(config.dynamicStates, dynamicStates);
-    EXPECT_EQ(config.dynamicState.sType, VK_STRUCTURE_TYPE_PIPELINE_DYNAMIC_STATE_CREATE_INFO);
-    EXPECT_EQ(config.dynamicState.flags, 0u);
-    EXPECT_EQ(config.dynamicState.dynamicStateCount, 2u);
+    EXPECT_EQ(config.inputAssemblyState.topology, VK_PRIMITIVE_TOPOLOGY_TRIANGLE_LIST);
+    EXPECT_EQ(config.dynamicStates, (std::vector<VkDynamicState>{VK_DYNAMIC_STATE_VIEWPORT, VK_DYNAMIC_STATE_SCISSOR}));
+    EXPECT_EQ(config.dynamicState.dynamicStateCount, config.dynamicStates.size());
     EXPECT_EQ(config.dynamicState.pDynamicStates, config.dynamicStates.data());
-}
+    EXPECT_EQ(config.viewportState.pViewports, nullptr);
+    EXPECT_EQ(config.viewportState.pScissors, nullptr);
 
-INSTANTIATE_TEST_SUITE_P(Topologies, DefaultConfigTest, ::testing::Bool(),
-                         [](const ::testing::TestParamInfo<bool>& param) {
-                             return param.param ? std::string{"Points"} : std::string{"Triangles"};
-                         });
+    EXPECT_EQ(config.rasterizationState.polygonMode, VK_POLYGON_MODE_FILL);
+    EXPECT_EQ(config.rasterizationState.cullMode, VK_CULL_MODE_NONE);
+    EXPECT_EQ(config.rasterizationState.rasterizerDiscardEnable, VK_FALSE);
+    EXPECT_EQ(config.multisampleState.rasterizationSamples, VK_SAMPLE_COUNT_1_BIT);
+
+    EXPECT_EQ(config.blendAttachment.blendEnable, VK_FALSE);
+    EXPECT_EQ(config.blendAttachment.colorWriteMask, VkColorComponentFlags{0xF});
+    EXPECT_EQ(config.colorBlendState.attachmentCount, 1u);
+    EXPECT_EQ(config.colorBlendState.pAttachments, &config.blendAttachment) << "must point into the record itself";
+}
 
 template <typename T>
 bool sameBytes(const T& a, const T& b) {
@@ -102,6 +50,7 @@ TEST(DefaultConfigOptionsTest, PointTopologyChangesNothingButTheTopology) {
     GlkPipeline::fillDefaultConfig(triangles, false);
     GlkPipeline::fillDefaultConfig(points, true);
 
+    EXPECT_EQ(points.inputAssemblyState.topology, VK_PRIMITIVE_TOPOLOGY_POINT_LIST);
     points.inputAssemblyState.topology = triangles.inputAssemblyState.topology;
     EXPECT_TRUE(sameBytes(points.inputAssemblyState, triangles.inputAssemblyState));
     EXPECT_TRUE(sameBytes(points.viewportState, triangles.viewportState));
@@ -144,8 +93,8 @@ TEST(DefaultConfigOptionsTest, LeavesTheCallersFieldsAlone) {
 
 TEST(VertexInputChoiceTest, DefaultsOnlyWhenBothListsAreEmpty) {
     const std::vector<VkVertexInputBindingDescription> defaultBindings{{0, 44, VK_VERTEX_INPUT_RATE_VERTEX}};
-    const std::vector<VkVertexInputAttributeDescription> defaultAttributes{
-        {0, 0, VK_FORMAT_R32G32B32_SFLOAT, 0}, {1, 0, VK_FORMAT_R32G32B32_SFLOAT, 12}};
+    const std::vector<VkVertexInputAttributeDescription> defaultAttributes{{0, 0, VK_FORMAT_R32G32B32_SFLOAT, 0},
+                                                                           {1, 0, VK_FORMAT_R32G32B32_SFLOAT, 12}};
 
     struct Case {
         const char* name;

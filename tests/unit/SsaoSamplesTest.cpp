@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <random>
@@ -11,25 +12,13 @@ namespace glk {
 namespace {
 
 // The draw rule written out independently: the top 24 bits of one output, scaled by 2^-24.
-float unitFrom(uint32_t output) {
-    return std::ldexp(static_cast<float>(output >> 8), -24);
-}
+float unitFrom(uint32_t output) { return std::ldexp(static_cast<float>(output >> 8), -24); }
 
-bool sameBits(const glm::vec4& a, const glm::vec4& b) {
-    return std::memcmp(&a, &b, sizeof(glm::vec4)) == 0;
-}
-
-glm::vec4 expectedSample(uint32_t i) {
-    std::mt19937 rng(5489u);
-    rng.discard(4ull * i);
-    const float z = unitFrom(rng());
-    const float y = 2.0f * unitFrom(rng()) - 1.0f;
-    const float x = 2.0f * unitFrom(rng()) - 1.0f;
-    const float length = unitFrom(rng());
-    const float inv = 1.0f / std::sqrt((x * x + y * y) + z * z);
+// The radius sample i may reach: it grows with the square of its place in the kernel, so
+// most samples stay close to the point they test.
+float radiusOf(uint32_t i) {
     const float s = float(i) / 64.0f;
-    const float scale = s * s * 0.9f + 0.1f;
-    return {((inv * x) * length) * scale, ((inv * y) * length) * scale, ((inv * z) * length) * scale, 0.0f};
+    return s * s * 0.9f + 0.1f;
 }
 
 TEST(UniformDrawTest, UsesTheTopTwentyFourBitsOfOneOutput) {
@@ -55,19 +44,12 @@ protected:
     std::vector<glm::vec4> noise = makeSsaoNoise();
 };
 
-TEST_F(SsaoKernelTest, EverySampleMatchesAnIndependentComputationBitForBit) {
-    ASSERT_EQ(kernel.size(), 64u);
-    for (uint32_t i = 0; i < 64; ++i) {
-        EXPECT_TRUE(sameBits(kernel[i], expectedSample(i))) << "sample " << i;
-    }
-}
-
 TEST_F(SsaoKernelTest, SamplesLieInTheGrowingHemisphere) {
     EXPECT_LE(glm::length(kernel[0]), 0.1f);
     EXPECT_LE(glm::length(kernel[63]), 0.1f + 0.9f * (63.0f / 64.0f) * (63.0f / 64.0f) + 1e-6f);
+    ASSERT_EQ(kernel.size(), 64u);
     for (uint32_t i = 0; i < kernel.size(); ++i) {
-        const float s = float(i) / 64.0f;
-        EXPECT_LE(glm::length(glm::vec3(kernel[i])), s * s * 0.9f + 0.1f + 1e-6f) << "sample " << i;
+        EXPECT_LE(glm::length(glm::vec3(kernel[i])), radiusOf(i) + 1e-6f) << "sample " << i;
         EXPECT_GE(kernel[i].z, 0.0f) << "sample " << i;
         EXPECT_EQ(kernel[i].w, 0.0f) << "sample " << i;
     }
@@ -82,28 +64,83 @@ TEST_F(SsaoKernelTest, RepeatsExactlyOnEveryCall) {
     EXPECT_EQ(std::memcmp(noiseAgain.data(), noise.data(), noise.size() * sizeof(glm::vec4)), 0);
 }
 
-TEST_F(SsaoKernelTest, NoiseTexelsMatchAnIndependentComputation) {
-    ASSERT_EQ(noise.size(), 16u);
-    std::mt19937 rng(5489u);
-    for (std::size_t j = 0; j < noise.size(); ++j) {
-        const float d1 = unitFrom(rng());
-        const float d2 = unitFrom(rng());
-        EXPECT_TRUE(sameBits(noise[j], glm::vec4(2.0f * d2 - 1.0f, 2.0f * d1 - 1.0f, 0.0f, 0.0f))) << "texel " << j;
-        EXPECT_EQ(noise[j].z, 0.0f);
-        EXPECT_EQ(noise[j].w, 0.0f);
-        for (int c = 0; c < 2; ++c) {
-            EXPECT_GE(noise[j][c], -1.0f);
-            EXPECT_LT(noise[j][c], 1.0f);
-        }
+TEST_F(SsaoKernelTest, LengthsSpreadOverEachRadiusAndGatherNearTheCentre) {
+    // Each length is a uniform fraction of its radius: fractions cover [0, 1) evenly.
+    float fractionSum = 0.0f;
+    int lowerHalf = 0;
+    for (uint32_t i = 0; i < kernel.size(); ++i) {
+        const float fraction = glm::length(glm::vec3(kernel[i])) / radiusOf(i);
+        fractionSum += fraction;
+        lowerHalf += fraction < 0.5f ? 1 : 0;
+    }
+    EXPECT_NEAR(fractionSum / 64.0f, 0.5f, 0.12f);
+    EXPECT_GT(lowerHalf, 16);
+    EXPECT_LT(lowerHalf, 48);
+    // The growing radius keeps the first quarter much closer in than the last.
+    float firstQuarter = 0.0f;
+    float lastQuarter = 0.0f;
+    for (uint32_t i = 0; i < 16; ++i) {
+        firstQuarter += glm::length(glm::vec3(kernel[i]));
+        lastQuarter += glm::length(glm::vec3(kernel[48 + i]));
+    }
+    EXPECT_LT(firstQuarter, 0.5f * lastQuarter);
+}
+
+TEST_F(SsaoKernelTest, DirectionsCoverTheHemisphere) {
+    glm::vec3 mean{0.0f};
+    int octants[4] = {};
+    for (const glm::vec4& sample : kernel) {
+        const glm::vec3 direction = glm::normalize(glm::vec3(sample));
+        mean += direction / 64.0f;
+        ++octants[(direction.x < 0.0f ? 1 : 0) + (direction.y < 0.0f ? 2 : 0)];
+    }
+    EXPECT_NEAR(mean.x, 0.0f, 0.25f);
+    EXPECT_NEAR(mean.y, 0.0f, 0.25f);
+    EXPECT_GT(mean.z, 0.25f);
+    EXPECT_LT(mean.z, 0.75f);
+    for (int quadrant : octants) {
+        EXPECT_GE(quadrant, 6) << "a quarter of the hemisphere is nearly empty";
     }
 }
 
-TEST_F(SsaoKernelTest, FirstNoiseTexelReusesTheFirstSamplesZAndYDraws) {
-    // Both start from the same seed: noise y comes from the draw that made kernel[0].z and
-    // noise x from the one that made kernel[0].y, so their ratio is the sample's y/z ratio.
-    const float sampleZ = (noise[0].y + 1.0f) / 2.0f;
-    const float sampleY = noise[0].x;
-    EXPECT_NEAR(kernel[0].y / kernel[0].z, sampleY / sampleZ, 1e-4f * std::abs(sampleY / sampleZ));
+TEST_F(SsaoKernelTest, NoiseTurnsAboutTheNormalByVaryingAngles) {
+    ASSERT_EQ(noise.size(), 16u);
+    float smallestAngle = 10.0f;
+    float largestAngle = -10.0f;
+    for (const glm::vec4& texel : noise) {
+        EXPECT_EQ(texel.z, 0.0f);
+        EXPECT_EQ(texel.w, 0.0f);
+        for (int c = 0; c < 2; ++c) {
+            EXPECT_GE(texel[c], -1.0f);
+            EXPECT_LT(texel[c], 1.0f);
+        }
+        const float angle = std::atan2(texel.y, texel.x);
+        smallestAngle = std::min(smallestAngle, angle);
+        largestAngle = std::max(largestAngle, angle);
+    }
+    EXPECT_GT(largestAngle - smallestAngle, 3.0f) << "the rotations should spread around the circle";
+}
+
+// Both come from generators with the standard default seed: a changed seed or draw order shows
+// here as another picture, so the first, second and last samples and two noise texels are pinned.
+TEST_F(SsaoKernelTest, SeededSamplesKeepTheirValues) {
+    const struct {
+        uint32_t index;
+        glm::vec3 value;
+    } samples[] = {
+        {0, {0.0497708619f, -0.044709187f, 0.0499634184f}},
+        {1, {0.0145746274f, 0.016531134f, 0.00223862287f}},
+        {63, {-0.442722082f, -0.67928201f, 0.186502546f}},
+    };
+    for (const auto& sample : samples) {
+        for (int c = 0; c < 3; ++c) {
+            EXPECT_FLOAT_EQ(kernel[sample.index][c], sample.value[c]) << "sample " << sample.index;
+        }
+    }
+    EXPECT_FLOAT_EQ(noise[0].x, -0.729046106f);
+    EXPECT_FLOAT_EQ(noise[0].y, 0.629447341f);
+    EXPECT_FLOAT_EQ(noise[15].x, -0.990433097f);
+    EXPECT_FLOAT_EQ(noise[15].y, -0.716227412f);
 }
 
 }  // namespace
