@@ -230,7 +230,7 @@ TEST_F(DeferredRenderSystemTest, NearerSurfaceWinsWhicheverIsDrawnFirst) {
         addObject(square, nearFirst ? nearQuad : farQuad);
         addObject(square, nearFirst ? farQuad : nearQuad);
         renderFrame();
-        const Targets targets = readTargets();
+        const DeferredImages targets = readTargets();
         const float nearZ = castRay(float(centre) + 0.5f, float(middle) + 0.5f)->position.z;
         const float farZ = castRay(float(aside) + 0.5f, float(middle) + 0.5f)->position.z;
         ASSERT_NEAR(nearZ, 3.0f, 0.05f);
