@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <iostream>
 #include <string>
 #include <vector>
 
@@ -322,8 +323,10 @@ TEST(RenderingTest, OcclusionAfterAResizeMatchesAFreshStartAtThatSize) {
     ASSERT_EQ(fresh.image.width, 1280u);
     ASSERT_EQ(fresh.image.height, 720u);
 
-    EXPECT_LE(greyDisagreement(resized.image, fresh.image, 40), 0.002)
-        << "resized " << describe(resized.image) << "; fresh " << describe(fresh.image);
+    const double disagreement = greyDisagreement(resized.image, fresh.image, 40);
+    std::cout << "occlusion view after the resize against a fresh start: " << disagreement * 100.0
+              << "% of the grey pixels differ by more than 40" << std::endl;
+    EXPECT_LE(disagreement, 0.002) << "resized " << describe(resized.image) << "; fresh " << describe(fresh.image);
 }
 
 }  // namespace
