@@ -2,12 +2,11 @@
 
 #include <algorithm>
 #include <map>
-#include <memory>
+#include <optional>
 #include <stdexcept>
 #include <utility>
 
-#include <stb_image.h>
-
+#include "assets/DecodedImage.h"
 #include "gpu/CommandRecording.h"
 
 namespace glk {
@@ -24,31 +23,20 @@ uint32_t textureIdForPath(const std::string& path) {
 
 namespace {
 
-struct PixelsDeleter {
-    void operator()(stbi_uc* pixels) const { stbi_image_free(pixels); }
-};
-using DecodedPixels = std::unique_ptr<stbi_uc, PixelsDeleter>;
-
-// stbi_load opens the file in binary mode itself; a file that cannot be opened decodes to nothing.
-DecodedPixels decodeFile(const std::string& path, int& width, int& height) {
-    int channels = 0;
-    return DecodedPixels{stbi_load(path.c_str(), &width, &height, &channels, STBI_rgb_alpha)};
-}
-
 // Exporters on Windows write texture paths with backslashes, which name no folder here: a path
 // that does not open as written is tried once more with forward slashes. `path` becomes the
 // one that opened.
-DecodedPixels decodeRgba(std::string& path, int& width, int& height) {
-    DecodedPixels pixels = decodeFile(path, width, height);
-    if (!pixels && path.find('\\') != std::string::npos) {
+std::optional<DecodedImage> decodeRgba(std::string& path, uint32_t maxDimension) {
+    std::optional<DecodedImage> decoded = DecodedImage::fromFile(path, maxDimension);
+    if (!decoded && path.find('\\') != std::string::npos) {
         std::string forward = path;
         std::replace(forward.begin(), forward.end(), '\\', '/');
-        pixels = decodeFile(forward, width, height);
-        if (pixels) {
+        decoded = DecodedImage::fromFile(forward, maxDimension);
+        if (decoded) {
             path = std::move(forward);
         }
     }
-    return pixels;
+    return decoded;
 }
 
 constexpr VkFormat TEXTURE_FORMAT = VK_FORMAT_R8G8B8A8_SRGB;
@@ -64,16 +52,15 @@ VkImageCreateInfo textureImageInfo(uint32_t width, uint32_t height) {
 
 GlkTexture::GlkTexture(GlkDevice& device, std::string typeTag, std::string filePath)
     : typeTag_{std::move(typeTag)}, filePath_{std::move(filePath)}, device_{&device} {
-    int width = 0;
-    int height = 0;
-    DecodedPixels pixels = decodeRgba(filePath_, width, height);
-    if (!pixels) {
+    // An image the device cannot hold could never be uploaded; it fails like an unreadable file.
+    std::optional<DecodedImage> decoded = decodeRgba(filePath_, device.gpuProperties().limits.maxImageDimension2D);
+    if (!decoded) {
         throw std::runtime_error("failed to load texture image!");
     }
-    width_ = static_cast<uint32_t>(width);
-    height_ = static_cast<uint32_t>(height);
-    image_ = device_->uploadImage(textureImageInfo(width_, height_), pixels.get(), VkDeviceSize{width_} * height_ * 4);
-    pixels.reset();
+    width_ = decoded->width();
+    height_ = decoded->height();
+    image_ = device_->uploadImage(textureImageInfo(width_, height_), decoded->pixels(), decoded->byteSize());
+    decoded.reset();
     imageView_ = device_->makeImageView(image_.image(), TEXTURE_FORMAT, VK_IMAGE_ASPECT_COLOR_BIT,
                                         "failed to create texture image view!");
     // Only a texture that is complete takes an id, so failed loads leave no gaps.

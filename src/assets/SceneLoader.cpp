@@ -5,112 +5,44 @@
 #include <memory>
 #include <string>
 
-#include <tinyxml2.h>
-
 #include "assets/GlkModel.h"
+#include "assets/SceneDescription.h"
 
 namespace glk {
 
 namespace {
 
-using tinyxml2::XMLElement;
-
-// Reads x, y, z of an element; each attribute that is missing or unreadable keeps its default.
-glm::vec3 readVec3(const XMLElement* element, glm::vec3 value, const char* xName = "x", const char* yName = "y",
-                   const char* zName = "z") {
-    element->QueryFloatAttribute(xName, &value.x);
-    element->QueryFloatAttribute(yName, &value.y);
-    element->QueryFloatAttribute(zName, &value.z);
-    return value;
+void applySettings(const SceneDescription::Settings& read, SceneSettings& settings) {
+    settings.autoCamera = read.autoCamera.value_or(settings.autoCamera);
+    settings.ssaoEnabled = read.ssaoEnabled.value_or(settings.ssaoEnabled);
+    settings.debugMode = read.debugMode.value_or(settings.debugMode);
 }
 
-void readBool(const XMLElement* parent, const char* name, bool& target) {
-    if (const XMLElement* element = parent->FirstChildElement(name)) {
-        bool value = true;
-        element->QueryBoolAttribute("enabled", &value);
-        target = value;
-    }
+void applyCamera(const SceneDescription::Camera& read, GlkGameObject& camera) {
+    camera.transform.translation = read.translation.value_or(camera.transform.translation);
+    camera.transform.rotation = read.rotation.value_or(camera.transform.rotation);
 }
 
-void readSettings(const XMLElement* scene, SceneSettings& settings) {
-    const XMLElement* element = scene->FirstChildElement("Settings");
-    if (element == nullptr) {
-        return;
-    }
-    readBool(element, "AutoCamera", settings.autoCamera);
-    readBool(element, "SSAO", settings.ssaoEnabled);
-    if (const XMLElement* debug = element->FirstChildElement("DebugMode")) {
-        int value = 0;
-        debug->QueryIntAttribute("value", &value);
-        settings.debugMode = value;
-    }
-}
-
-void readCamera(const XMLElement* scene, GlkGameObject& camera) {
-    const XMLElement* cameraElement = scene->FirstChildElement("Camera");
-    const XMLElement* transform = cameraElement ? cameraElement->FirstChildElement("Transform") : nullptr;
-    if (transform == nullptr) {
-        return;
-    }
-    if (const XMLElement* translation = transform->FirstChildElement("Translation")) {
-        camera.transform.translation = readVec3(translation, {0.0f, -2.0f, -5.0f});
-    }
-    if (const XMLElement* rotation = transform->FirstChildElement("Rotation")) {
-        camera.transform.rotation = readVec3(rotation, glm::vec3{0.0f});
-    }
-}
-
-void readLight(const XMLElement* element, SceneLights& lights) {
-    const char* type = element->Attribute("type");
-    if (type == nullptr || std::string{type} != "Point") {
-        return;
-    }
-    glm::vec3 position{0.0f};
-    if (const XMLElement* positionElement = element->FirstChildElement("Position")) {
-        position = readVec3(positionElement, position);
-    }
-    glm::vec3 color{1.0f};
-    float intensity = 1.0f;
-    if (const XMLElement* colorElement = element->FirstChildElement("Color")) {
-        color = readVec3(colorElement, color, "r", "g", "b");
-        colorElement->QueryFloatAttribute("intensity", &intensity);
-    }
+void addLight(const SceneDescription::Light& light, SceneLights& lights) {
     // A light beyond the set's capacity is dropped by the set, but still reported as read.
-    lights.add(position, color, intensity, 10.0f * intensity);
-    std::cout << "Loaded Point Light at " << position.x << "," << position.y << "," << position.z << std::endl;
+    lights.add(light.position, light.color, light.intensity, 10.0f * light.intensity);
+    std::cout << "Loaded Point Light at " << light.position.x << "," << light.position.y << "," << light.position.z
+              << std::endl;
 }
 
-void readObjectTransform(const XMLElement* element, TransformComponent& transform) {
-    const XMLElement* transformElement = element->FirstChildElement("Transform");
-    if (transformElement == nullptr) {
-        return;
-    }
-    if (const XMLElement* translation = transformElement->FirstChildElement("Translation")) {
-        transform.translation = readVec3(translation, glm::vec3{0.0f});
-    }
-    if (const XMLElement* rotation = transformElement->FirstChildElement("Rotation")) {
-        transform.rotation = readVec3(rotation, glm::vec3{0.0f});
-    }
-    if (const XMLElement* scale = transformElement->FirstChildElement("Scale")) {
-        transform.scale = readVec3(scale, glm::vec3{1.0f});
-    }
-}
-
-void readGameObject(GlkDevice& device, const XMLElement* element, std::vector<GlkGameObject>& gameObjects) {
-    const char* modelPath = element->Attribute("model");
-    if (modelPath == nullptr) {
-        return;
-    }
+void addGameObject(GlkDevice& device, const SceneDescription::Object& read, std::vector<GlkGameObject>& gameObjects) {
     // The id is taken before loading, so a model that fails still uses one up.
     GlkGameObject object{takeNextObjectId()};
     try {
-        object.model = std::make_shared<GlkModel>(device, modelPath);
+        object.model = std::make_shared<GlkModel>(device, read.modelPath);
     } catch (const std::exception& error) {
-        std::cerr << "Failed to load model: " << modelPath << " Error: " << error.what() << std::endl;
+        std::cerr << "Failed to load model: " << read.modelPath << " Error: " << error.what() << std::endl;
         return;
     }
-    readObjectTransform(element, object.transform);
-    std::cout << "Loaded object: " << modelPath << std::endl;
+    object.transform.translation = read.translation;
+    object.transform.rotation = read.rotation;
+    object.transform.scale = read.scale;
+    std::cout << "Loaded object: " << read.modelPath << std::endl;
     gameObjects.push_back(std::move(object));
 }
 
@@ -118,24 +50,24 @@ void readGameObject(GlkDevice& device, const XMLElement* element, std::vector<Gl
 
 void loadScene(GlkDevice& device, const std::string& path, std::vector<GlkGameObject>& gameObjects,
                GlkGameObject& camera, SceneLights& lights, SceneSettings& settings) {
-    tinyxml2::XMLDocument document;
-    if (document.LoadFile(path.c_str()) != tinyxml2::XML_SUCCESS) {
-        std::cerr << "Failed to load scene file: " << path << std::endl;
-        return;
+    const SceneDescription scene = SceneDescription::readFile(path);
+    switch (scene.problem) {
+        case SceneDescription::Problem::UNREADABLE:
+            std::cerr << "Failed to load scene file: " << path << std::endl;
+            return;
+        case SceneDescription::Problem::NO_SCENE_ELEMENT:
+            std::cerr << "No Scene element found in file: " << path << std::endl;
+            return;
+        case SceneDescription::Problem::NONE:
+            break;
     }
-    const XMLElement* scene = document.FirstChildElement("Scene");
-    if (scene == nullptr) {
-        std::cerr << "No Scene element found in file: " << path << std::endl;
-        return;
+    applySettings(scene.settings, settings);
+    applyCamera(scene.camera, camera);
+    for (const SceneDescription::Light& light : scene.lights) {
+        addLight(light, lights);
     }
-    readSettings(scene, settings);
-    readCamera(scene, camera);
-    for (const XMLElement* light = scene->FirstChildElement("Light"); light; light = light->NextSiblingElement("Light")) {
-        readLight(light, lights);
-    }
-    for (const XMLElement* object = scene->FirstChildElement("GameObject"); object;
-         object = object->NextSiblingElement("GameObject")) {
-        readGameObject(device, object, gameObjects);
+    for (const SceneDescription::Object& object : scene.objects) {
+        addGameObject(device, object, gameObjects);
     }
 }
 

@@ -185,13 +185,49 @@ TEST_F(TextureTest, MissingOrUndecodableFilesFailWithoutTakingAnId) {
     writeTextFile(corrupt, "this is not an image");
     writePng8(truncated, 2, 2, 3, std::vector<uint8_t>(12, 9));
     std::filesystem::resize_file(truncated, 40);
+    // The decoder hands back a buffer for a header that declares no rows.
+    const std::string noRows = dir.file("no-rows.ppm");
+    writeTextFile(noRows, "P6\n4 0\n255\n");
 
     const uint32_t before = textureIdForPath(dir.file("probe-before"));
-    for (const std::string& path : {missing, corrupt, truncated, dir.path().string()}) {
+    for (const std::string& path : {missing, corrupt, truncated, noRows, dir.path().string()}) {
         SCOPED_TRACE(path);
         expectLoadFails(path);
     }
     EXPECT_EQ(textureIdForPath(dir.file("probe-after")), before + 1) << "a failed load consumed an id";
+}
+
+// A grey PNM of the given size; its header alone says how large the image is.
+void writeGreyPnm(const std::string& path, uint32_t width, uint32_t height) {
+    writeTextFile(path, "P5\n" + std::to_string(width) + " " + std::to_string(height) + "\n255\n" +
+                            std::string(size_t{width} * height, '\x7f'));
+}
+
+// An image the device cannot hold fails like an unreadable one instead of reaching image creation.
+TEST_F(TextureTest, ImagesBeyondTheDevicesImageSizeFailToLoad) {
+    const uint32_t limit = device().gpuProperties().limits.maxImageDimension2D;
+    const struct {
+        const char* name;
+        uint32_t width;
+        uint32_t height;
+        bool loads;
+    } cases[] = {
+        {"as wide as allowed", limit, 1, true},
+        {"one texel too wide", limit + 1, 1, false},
+        {"one texel too tall", 1, limit + 1, false},
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        const std::string path = dir.file(std::string{testCase.name} + ".pgm");
+        writeGreyPnm(path, testCase.width, testCase.height);
+        if (!testCase.loads) {
+            expectLoadFails(path);
+            continue;
+        }
+        const GlkTexture texture{device(), "texture_diffuse", path};
+        EXPECT_EQ(texture.width(), testCase.width);
+        EXPECT_EQ(texture.height(), testCase.height);
+    }
 }
 
 TEST_F(TextureTest, OneFileLoadedTwiceSharesAnIdWhileAnotherSpellingGetsItsOwn) {

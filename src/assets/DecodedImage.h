@@ -1,0 +1,41 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+
+namespace glk {
+
+// An image file decoded to 8 bits per channel RGBA, top row first, whatever the file holds
+// (grey and RGB gain channels, 16-bit samples are reduced). Kept apart from the texture upload
+// so that decoding can be exercised without a device.
+class DecodedImage {
+public:
+    // Empty when the file cannot be read or its bytes give no image (see fromBytes).
+    static std::optional<DecodedImage> fromFile(const std::string& path, uint32_t maxDimension);
+    // Empty when the bytes are not an image the decoder reads, have no pixels, are wider or
+    // taller than `maxDimension`, or hold what would make the decoder write out of bounds. A
+    // header that declares too large an image is refused before anything is decoded, so a few
+    // bytes cannot make the decoder fill gigabytes.
+    static std::optional<DecodedImage> fromBytes(std::span<const unsigned char> bytes, uint32_t maxDimension);
+
+    uint32_t width() const { return width_; }
+    uint32_t height() const { return height_; }
+    const unsigned char* pixels() const { return pixels_.get(); }
+    size_t byteSize() const { return size_t{width_} * height_ * 4; }
+
+private:
+    struct Release {
+        void operator()(unsigned char* pixels) const;
+    };
+
+    DecodedImage(unsigned char* pixels, uint32_t width, uint32_t height);
+
+    std::unique_ptr<unsigned char, Release> pixels_;
+    uint32_t width_;
+    uint32_t height_;
+};
+
+}  // namespace glk

@@ -1,0 +1,83 @@
+#include "assets/JpegScreen.h"
+
+#include <cstddef>
+
+namespace glk {
+
+namespace {
+
+constexpr unsigned char MARKER_PREFIX = 0xFF;
+constexpr unsigned char START_OF_IMAGE = 0xD8;
+constexpr unsigned char END_OF_IMAGE = 0xD9;
+constexpr unsigned char HUFFMAN_TABLES = 0xC4;
+constexpr size_t MAX_CODES = 256;
+constexpr size_t TABLE_HEADER = 17;  // class and slot, then the code count of each of 16 lengths
+
+bool standsAlone(unsigned char marker) {
+    const bool restart = marker >= 0xD0 && marker <= 0xD7;
+    // 0x00 after 0xFF is a stuffed data byte, 0x01 the temporary marker: neither has a length.
+    return restart || marker == 0x00 || marker == 0x01 || marker == START_OF_IMAGE;
+}
+
+// Checks the tables of one segment starting at `at` (after its length field). Like the decoder,
+// it keeps reading tables while the segment's length says there are more, even past its end;
+// bytes past the end of the file read as zero.
+bool segmentTablesFit(std::span<const unsigned char> bytes, size_t at, long remaining) {
+    while (remaining > 0 && at < bytes.size()) {
+        size_t codes = 0;
+        for (size_t i = 1; i < TABLE_HEADER && at + i < bytes.size(); ++i) {
+            codes += bytes[at + i];
+        }
+        if (codes > MAX_CODES) {
+            return false;
+        }
+        at += TABLE_HEADER + codes;
+        remaining -= static_cast<long>(TABLE_HEADER + codes);
+    }
+    return true;
+}
+
+}  // namespace
+
+bool jpegHuffmanTablesFit(std::span<const unsigned char> bytes) {
+    // The decoder accepts fill bytes before the start-of-image marker as well.
+    size_t at = 0;
+    while (at < bytes.size() && bytes[at] == MARKER_PREFIX) {
+        ++at;
+    }
+    if (at == 0 || at >= bytes.size() || bytes[at] != START_OF_IMAGE) {
+        return true;
+    }
+    ++at;
+    while (at < bytes.size()) {
+        if (bytes[at] != MARKER_PREFIX) {
+            ++at;
+            continue;
+        }
+        while (at < bytes.size() && bytes[at] == MARKER_PREFIX) {
+            ++at;
+        }
+        if (at >= bytes.size()) {
+            break;
+        }
+        const unsigned char marker = bytes[at++];
+        if (marker == END_OF_IMAGE) {
+            break;
+        }
+        if (standsAlone(marker)) {
+            continue;
+        }
+        if (at + 2 > bytes.size()) {
+            break;
+        }
+        const size_t length = size_t{bytes[at]} << 8 | bytes[at + 1];
+        if (marker == HUFFMAN_TABLES && !segmentTablesFit(bytes, at + 2, static_cast<long>(length) - 2)) {
+            return false;
+        }
+        // A length below 2 is malformed; stepping over the field itself keeps the scan going.
+        at += length < 2 ? 2 : length;
+    }
+    return true;
+}
+
+}  // namespace glk

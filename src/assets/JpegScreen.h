@@ -1,0 +1,16 @@
+#pragma once
+
+#include <span>
+
+namespace glk {
+
+// Whether every Huffman table a JPEG decoder would read from these bytes declares at most 256
+// codes. The image decoder builds each table in fixed arrays of 256 entries and trusts the
+// declared count, so a crafted file writes past them. Bytes that are no JPEG pass.
+//
+// It walks the stream as the decoder does: segments are skipped by their length, everything
+// else (entropy-coded data, padding) is scanned byte by byte for markers, so every table the
+// decoder could reach is looked at.
+bool jpegHuffmanTablesFit(std::span<const unsigned char> bytes);
+
+}  // namespace glk

@@ -1,0 +1,135 @@
+// Decoding texture bytes without a device, and the screen that keeps crafted JPEG tables away
+// from the decoder.
+#include <algorithm>
+#include <cstdint>
+#include <fstream>
+#include <initializer_list>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "assets/DecodedImage.h"
+#include "assets/JpegScreen.h"
+
+namespace glk {
+namespace {
+
+using Bytes = std::vector<unsigned char>;
+
+Bytes join(std::initializer_list<Bytes> parts) {
+    Bytes all;
+    for (const Bytes& part : parts) {
+        all.insert(all.end(), part.begin(), part.end());
+    }
+    return all;
+}
+
+// A Huffman-table segment with one table whose code counts add up to `codes`.
+Bytes huffmanSegment(unsigned codes) {
+    Bytes counts(16, 0);
+    for (size_t i = 0; codes > 0; ++i) {
+        counts[i] = static_cast<unsigned char>(std::min(codes, 255u));
+        codes -= counts[i];
+    }
+    unsigned total = 0;
+    for (unsigned char count : counts) {
+        total += count;
+    }
+    const size_t length = 2 + 17 + total;
+    Bytes segment{0xFF, 0xC4, static_cast<unsigned char>(length >> 8), static_cast<unsigned char>(length & 0xFF), 0x10};
+    segment.insert(segment.end(), counts.begin(), counts.end());
+    segment.insert(segment.end(), total, 0x01);
+    return segment;
+}
+
+const Bytes START{0xFF, 0xD8};
+const Bytes END{0xFF, 0xD9};
+// A scan header followed by entropy-coded bytes with a stuffed 0xFF and a restart marker.
+const Bytes SCAN{0xFF, 0xDA, 0x00, 0x08, 0x01, 0x01, 0x00, 0x00, 0x3F, 0x00, 0x12, 0xFF, 0x00, 0x34, 0xFF, 0xD0, 0x56};
+
+TEST(JpegScreenTest, RefusesEveryHuffmanTableTheDecoderWouldReachWithMoreThan256Codes) {
+    const Bytes inComment = huffmanSegment(300);
+    const size_t commentLength = 2 + inComment.size();
+    const Bytes comment = join({{0xFF, 0xFE, static_cast<unsigned char>(commentLength >> 8),
+                                 static_cast<unsigned char>(commentLength & 0xFF)},
+                                inComment});
+    Bytes truncated = join({START, huffmanSegment(300)});
+    truncated.resize(START.size() + 4 + 1 + 3);  // the first three counts survive: 255 + 45 + 0 codes
+    const struct {
+        const char* name;
+        Bytes bytes;
+        bool fits;
+    } cases[] = {
+        {"256 codes", join({START, huffmanSegment(256), SCAN, END}), true},
+        {"257 codes", join({START, huffmanSegment(257), SCAN, END}), false},
+        {"second table of a segment",
+         [] {
+             Bytes two = huffmanSegment(10);
+             const Bytes second = huffmanSegment(400);
+             two.insert(two.end(), second.begin() + 4, second.end());
+             const size_t length = two.size() - 2;
+             two[2] = static_cast<unsigned char>(length >> 8);
+             two[3] = static_cast<unsigned char>(length & 0xFF);
+             return join({START, two, END});
+         }(),
+         false},
+        {"between scans, after entropy-coded data", join({START, huffmanSegment(2), SCAN, huffmanSegment(257), SCAN, END}),
+         false},
+        {"after fill bytes", join({START, {0xFF, 0xFF}, huffmanSegment(257), END}), false},
+        {"counts cut off by the end of the file", truncated, false},
+        {"inside a comment the decoder skips", join({START, comment, huffmanSegment(4), END}), true},
+        {"after the end of the image", join({START, END, huffmanSegment(300)}), true},
+        {"not a JPEG at all", join({{0x89, 'P', 'N', 'G'}, huffmanSegment(300)}), true},
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        EXPECT_EQ(jpegHuffmanTablesFit(testCase.bytes), testCase.fits);
+    }
+}
+
+Bytes readCorpusFile(const std::string& name) {
+    std::ifstream file{std::string{GLK_SOURCE_DIR} + "/tests/fuzz/corpus/texture/" + name, std::ios::binary};
+    EXPECT_TRUE(file) << name;
+    return {std::istreambuf_iterator<char>{file}, std::istreambuf_iterator<char>{}};
+}
+
+// The seed images of the texture fuzzer, among them the inputs it found: each decodes to what it
+// declares, or to nothing.
+TEST(DecodedImageTest, DecodesEveryKindOfImageAndRefusesWhatCannotBeATexture) {
+    const struct {
+        const char* file;
+        uint32_t width;  // 0: no image
+        uint32_t height;
+    } cases[] = {
+        {"png8-c1.png", 4, 4},     {"png16-c3.png", 4, 4},    {"zlib-rgba.png", 8, 8},
+        {"rgb.jpg", 4, 4},         {"rgba.bmp", 4, 4},        {"rle.tga", 4, 4},
+        {"rgb.hdr", 4, 4},         {"tiny.gif", 2, 2},        {"grey.pgm", 4, 4},
+        {"pnm-zero-height.ppm", 0, 0},  // the decoder hands back a buffer for no rows
+        {"jpeg-too-many-codes.jpg", 0, 0},
+        {"gif-too-large.gif", 0, 0},  // 2050 x 38656, over the bound below
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.file);
+        const auto image = DecodedImage::fromBytes(readCorpusFile(testCase.file), 16384 / 2);
+        if (testCase.width == 0) {
+            EXPECT_FALSE(image);
+            continue;
+        }
+        ASSERT_TRUE(image);
+        EXPECT_EQ(image->width(), testCase.width);
+        EXPECT_EQ(image->height(), testCase.height);
+        EXPECT_EQ(image->byteSize(), size_t{testCase.width} * testCase.height * 4);
+    }
+}
+
+TEST(DecodedImageTest, RefusesEmptyBytesAndImagesPastTheBound) {
+    EXPECT_FALSE(DecodedImage::fromBytes({}, 16));
+    const Bytes png = readCorpusFile("zlib-rgba.png");
+    EXPECT_TRUE(DecodedImage::fromBytes(png, 8));
+    EXPECT_FALSE(DecodedImage::fromBytes(png, 7));
+}
+
+}  // namespace
+}  // namespace glk

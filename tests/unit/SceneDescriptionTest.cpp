@@ -1,0 +1,104 @@
+// Reading a scene file without models or a device: what the loader is handed, and how texts
+// that are not a scene are classified.
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "FixtureFiles.h"
+#include "assets/SceneDescription.h"
+
+namespace glk {
+namespace {
+
+using Problem = SceneDescription::Problem;
+
+TEST(SceneDescriptionTest, ClassifiesTextsThatAreNoScene) {
+    const struct {
+        const char* name;
+        std::string text;
+        Problem problem;
+    } cases[] = {
+        {"empty", "", Problem::UNREADABLE},
+        {"only white space", " \n\t", Problem::UNREADABLE},
+        {"unclosed element", "<Scene><Light type=\"Point\">", Problem::UNREADABLE},
+        {"truncated attribute", "<Scene><Light type=\"Po", Problem::UNREADABLE},
+        {"two roots are fine, the first Scene counts", "<World/><Scene/>", Problem::NONE},
+        {"Scene only nested", "<World><Scene/></World>", Problem::NO_SCENE_ELEMENT},
+        {"names match with case", "<scene/>", Problem::NO_SCENE_ELEMENT},
+        {"a NUL byte ends the text", std::string{"<Scene/>\0<Scene", 15}, Problem::NONE},
+        {"a NUL byte inside an element", std::string{"<Sc\0ene/>", 9}, Problem::UNREADABLE},
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        const SceneDescription description = SceneDescription::parse(testCase.text);
+        EXPECT_EQ(description.problem, testCase.problem);
+        if (testCase.problem != Problem::NONE) {
+            EXPECT_TRUE(description.lights.empty());
+            EXPECT_TRUE(description.objects.empty());
+        }
+    }
+}
+
+// The loader must tell an absent element (keep the caller's value) from a present one with a
+// missing attribute (take the format's default): both read as "no value" in a plain record.
+TEST(SceneDescriptionTest, TellsAbsentElementsFromPresentOnesWithoutAttributes) {
+    const SceneDescription absent = SceneDescription::parse("<Scene><Settings/><Camera><Transform/></Camera></Scene>");
+    EXPECT_FALSE(absent.settings.autoCamera);
+    EXPECT_FALSE(absent.settings.ssaoEnabled);
+    EXPECT_FALSE(absent.settings.debugMode);
+    EXPECT_FALSE(absent.camera.translation);
+    EXPECT_FALSE(absent.camera.rotation);
+
+    const SceneDescription bare = SceneDescription::parse(
+        "<Scene><Settings><AutoCamera/><SSAO enabled=\"no\"/><DebugMode/></Settings>"
+        "<Camera><Transform><Translation/><Rotation/></Transform></Camera></Scene>");
+    EXPECT_EQ(bare.settings.autoCamera, true);
+    EXPECT_EQ(bare.settings.ssaoEnabled, true);
+    EXPECT_EQ(bare.settings.debugMode, 0);
+    EXPECT_EQ(bare.camera.translation, glm::vec3(0.0f, -2.0f, -5.0f));
+    EXPECT_EQ(bare.camera.rotation, glm::vec3(0.0f));
+}
+
+// The light set decides how many lights it keeps; the description keeps every one it read, so
+// each still gets its console line.
+TEST(SceneDescriptionTest, KeepsEveryPointLightAndEveryNamedModelInDocumentOrder) {
+    std::string text = "<Scene>";
+    for (int i = 0; i < 12; ++i) {
+        text += "<Light type=\"Point\"><Position x=\"" + std::to_string(i) + "\"/></Light><Light type=\"Spot\"/>";
+        text += "<GameObject model=\"m" + std::to_string(i) + ".obj\"/><GameObject/>";
+    }
+    const SceneDescription description = SceneDescription::parse(text + "</Scene>");
+    ASSERT_EQ(description.lights.size(), 12u);
+    ASSERT_EQ(description.objects.size(), 12u);
+    for (int i = 0; i < 12; ++i) {
+        EXPECT_EQ(description.lights[i].position.x, static_cast<float>(i));
+        EXPECT_EQ(description.objects[i].modelPath, "m" + std::to_string(i) + ".obj");
+    }
+}
+
+TEST(SceneDescriptionTest, ReadingTheFileGivesWhatParsingItsTextGives) {
+    const std::string text =
+        "<Scene><Settings><SSAO enabled=\"false\"/><DebugMode value=\"0x3\"/></Settings>"
+        "<Light type=\"Point\"><Color r=\"0.5\" intensity=\"2\"/></Light>"
+        "<GameObject model=\"a b/c.obj\"><Transform><Rotation y=\"1.5\"/><Scale z=\"3\"/></Transform></GameObject>"
+        "</Scene>";
+    const test::TempDir dir;
+    test::writeTextFile(dir.file("scene.xml"), text);
+    for (const SceneDescription& description : {SceneDescription::parse(text), SceneDescription::readFile(dir.file("scene.xml"))}) {
+        EXPECT_EQ(description.problem, Problem::NONE);
+        EXPECT_EQ(description.settings.ssaoEnabled, false);
+        EXPECT_EQ(description.settings.debugMode, 3);
+        EXPECT_FALSE(description.settings.autoCamera);
+        ASSERT_EQ(description.lights.size(), 1u);
+        EXPECT_EQ(description.lights[0].color, glm::vec3(0.5f, 1.0f, 1.0f));
+        EXPECT_EQ(description.lights[0].intensity, 2.0f);
+        ASSERT_EQ(description.objects.size(), 1u);
+        EXPECT_EQ(description.objects[0].modelPath, "a b/c.obj");
+        EXPECT_EQ(description.objects[0].rotation, glm::vec3(0.0f, 1.5f, 0.0f));
+        EXPECT_EQ(description.objects[0].scale, glm::vec3(1.0f, 1.0f, 3.0f));
+    }
+    EXPECT_EQ(SceneDescription::readFile(dir.file("missing.xml")).problem, Problem::UNREADABLE);
+}
+
+}  // namespace
+}  // namespace glk
