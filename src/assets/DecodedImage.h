@@ -1,10 +1,10 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 namespace glk {
 
@@ -23,17 +23,13 @@ public:
 
     uint32_t width() const { return width_; }
     uint32_t height() const { return height_; }
-    const unsigned char* pixels() const { return pixels_.get(); }
-    size_t byteSize() const { return size_t{width_} * height_ * 4; }
+    const unsigned char* pixels() const { return pixels_.data(); }
+    size_t byteSize() const { return pixels_.size(); }
 
 private:
-    struct Release {
-        void operator()(unsigned char* pixels) const;
-    };
+    DecodedImage(std::vector<unsigned char> pixels, uint32_t width, uint32_t height);
 
-    DecodedImage(unsigned char* pixels, uint32_t width, uint32_t height);
-
-    std::unique_ptr<unsigned char, Release> pixels_;
+    std::vector<unsigned char> pixels_;
     uint32_t width_;
     uint32_t height_;
 };

@@ -108,6 +108,7 @@ TEST(DecodedImageTest, DecodesEveryKindOfImageAndRefusesWhatCannotBeATexture) {
         {"rgb.hdr", 4, 4},         {"tiny.gif", 2, 2},        {"grey.pgm", 4, 4},
         {"pnm-zero-height.ppm", 0, 0},  // the decoder hands back a buffer for no rows
         {"jpeg-too-many-codes.jpg", 0, 0},
+        {"pnm16-grey.pgm", 4, 4},
         {"gif-too-large.gif", 0, 0},  // 2050 x 38656, over the bound below
     };
     for (const auto& testCase : cases) {
@@ -121,6 +122,30 @@ TEST(DecodedImageTest, DecodesEveryKindOfImageAndRefusesWhatCannotBeATexture) {
         EXPECT_EQ(image->width(), testCase.width);
         EXPECT_EQ(image->height(), testCase.height);
         EXPECT_EQ(image->byteSize(), size_t{testCase.width} * testCase.height * 4);
+    }
+}
+
+// The decoder's own widening of these reads past its buffer and yields noise.
+TEST(DecodedImageTest, SixteenBitAnyMapsKeepTheirHighBytesAndGainOpaqueAlpha) {
+    const struct {
+        const char* name;
+        std::string header;
+        Bytes samples;
+        Bytes rgba;
+    } cases[] = {
+        {"grey", "P5\n2 1\n65535\n", {0x12, 0x34, 0xAB, 0xCD}, {0x12, 0x12, 0x12, 255, 0xAB, 0xAB, 0xAB, 255}},
+        {"rgb", "P6\n2 1\n65535\n",
+         {0x10, 0x01, 0x20, 0x02, 0x30, 0x03, 0xF0, 0x0F, 0xE0, 0x0E, 0xD0, 0x0D},
+         {0x10, 0x20, 0x30, 255, 0xF0, 0xE0, 0xD0, 255}},
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        const auto image =
+            DecodedImage::fromBytes(join({Bytes(testCase.header.begin(), testCase.header.end()), testCase.samples}), 16);
+        ASSERT_TRUE(image);
+        EXPECT_EQ(image->width(), 2u);
+        EXPECT_EQ(image->height(), 1u);
+        EXPECT_EQ(Bytes(image->pixels(), image->pixels() + image->byteSize()), testCase.rgba);
     }
 }
 
