@@ -9,7 +9,7 @@
 
 #include <stb_image.h>
 
-#include "assets/JpegScreen.h"
+#include "assets/DecoderScreen.h"
 
 namespace glk {
 
@@ -55,7 +55,7 @@ std::optional<DecodedImage> DecodedImage::fromFile(const std::string& path, uint
 }
 
 std::optional<DecodedImage> DecodedImage::fromBytes(std::span<const unsigned char> bytes, uint32_t maxDimension) {
-    if (bytes.empty() || bytes.size() > INT_MAX || !jpegHuffmanTablesFit(bytes)) {
+    if (bytes.empty() || bytes.size() > INT_MAX || !jpegHuffmanTablesFit(bytes) || !pnmHeaderNumbersFit(bytes)) {
         return std::nullopt;
     }
     const auto fits = [maxDimension](int width, int height) {

@@ -1,5 +1,5 @@
-// Decoding texture bytes without a device, and the screen that keeps crafted JPEG tables away
-// from the decoder.
+// Decoding texture bytes without a device, and the screens that keep crafted JPEG tables and
+// any-map headers away from the decoder.
 #include <algorithm>
 #include <cstdint>
 #include <fstream>
@@ -11,7 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "assets/DecodedImage.h"
-#include "assets/JpegScreen.h"
+#include "assets/DecoderScreen.h"
 
 namespace glk {
 namespace {
@@ -89,6 +89,26 @@ TEST(JpegScreenTest, RefusesEveryHuffmanTableTheDecoderWouldReachWithMoreThan256
     }
 }
 
+TEST(PnmScreenTest, RefusesHeaderNumbersBeyondA32BitInteger) {
+    const struct {
+        const char* header;
+        bool fits;
+    } cases[] = {
+        {"P5 4 4 255\n", true},
+        {"P6\n# a comment 99999999999\n2147483647 1 65535\n", true},
+        {"P5 2147483648 1 255\n", false},
+        {"P6 1 99999999999 255\n", false},
+        {"P5 4 4 4588888888888888888885\n", false},
+        {"P5\n#c\n#d\n 1 1\n#e\n0000000000000000000255\n", true},  // leading zeros add nothing
+        {"P3 99999999999 1 255\n", true},  // text any-maps are not decoded at all
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.header);
+        const std::string header = testCase.header;
+        EXPECT_EQ(pnmHeaderNumbersFit(Bytes(header.begin(), header.end())), testCase.fits);
+    }
+}
+
 Bytes readCorpusFile(const std::string& name) {
     std::ifstream file{std::string{GLK_SOURCE_DIR} + "/tests/fuzz/corpus/texture/" + name, std::ios::binary};
     EXPECT_TRUE(file) << name;
@@ -109,6 +129,7 @@ TEST(DecodedImageTest, DecodesEveryKindOfImageAndRefusesWhatCannotBeATexture) {
         {"pnm-zero-height.ppm", 0, 0},  // the decoder hands back a buffer for no rows
         {"jpeg-too-many-codes.jpg", 0, 0},
         {"pnm16-grey.pgm", 4, 4},
+        {"pnm-maximum-overflows.pgm", 0, 0},
         {"gif-too-large.gif", 0, 0},  // 2050 x 38656, over the bound below
     };
     for (const auto& testCase : cases) {

@@ -4,6 +4,9 @@
 
 namespace glk {
 
+// Checks on image bytes for the few inputs that make the image decoder (a packaged library we
+// cannot mend) write or read out of bounds or overflow; such bytes are refused before decoding.
+
 // Whether every Huffman table a JPEG decoder would read from these bytes declares at most 256
 // codes. The image decoder builds each table in fixed arrays of 256 entries and trusts the
 // declared count, so a crafted file writes past them. Bytes that are no JPEG pass.
@@ -12,5 +15,14 @@ namespace glk {
 // else (entropy-coded data, padding) is scanned byte by byte for markers, so every table the
 // decoder could reach is looked at.
 bool jpegHuffmanTablesFit(std::span<const unsigned char> bytes);
+
+}  // namespace glk
+
+namespace glk {
+
+// Whether the width, height and maximum value of a binary any-map (P5, P6) header each fit a
+// signed 32-bit integer. The decoder accumulates them in one without a check, which overflows.
+// Bytes that are no such header pass.
+bool pnmHeaderNumbersFit(std::span<const unsigned char> bytes);
 
 }  // namespace glk

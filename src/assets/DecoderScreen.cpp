@@ -1,6 +1,8 @@
-#include "assets/JpegScreen.h"
+#include "assets/DecoderScreen.h"
 
+#include <climits>
 #include <cstddef>
+#include <cstdint>
 
 namespace glk {
 
@@ -37,7 +39,42 @@ bool segmentTablesFit(std::span<const unsigned char> bytes, size_t at, long rema
     return true;
 }
 
+bool isPnmSpace(unsigned char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+
+// White space and comments between the header's numbers, read as the decoder reads them.
+size_t skipPnmSpace(std::span<const unsigned char> bytes, size_t at) {
+    for (;;) {
+        while (at < bytes.size() && isPnmSpace(bytes[at])) {
+            ++at;
+        }
+        if (at >= bytes.size() || bytes[at] != '#') {
+            return at;
+        }
+        while (at < bytes.size() && bytes[at] != '\n' && bytes[at] != '\r') {
+            ++at;
+        }
+    }
+}
+
 }  // namespace
+
+bool pnmHeaderNumbersFit(std::span<const unsigned char> bytes) {
+    if (bytes.size() < 2 || bytes[0] != 'P' || (bytes[1] != '5' && bytes[1] != '6')) {
+        return true;
+    }
+    size_t at = 2;
+    for (int number = 0; number < 3; ++number) {
+        at = skipPnmSpace(bytes, at);
+        int64_t value = 0;
+        for (; at < bytes.size() && bytes[at] >= '0' && bytes[at] <= '9'; ++at) {
+            value = value * 10 + (bytes[at] - '0');
+            if (value > INT_MAX) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
 
 bool jpegHuffmanTablesFit(std::span<const unsigned char> bytes) {
     // The decoder accepts fill bytes before the start-of-image marker as well.
