@@ -20,20 +20,10 @@ struct ReleasePixels {
 };
 using StbPixels = std::unique_ptr<stbi_uc, ReleasePixels>;
 
-// Grey, grey and alpha, RGB or RGBA samples as RGBA, the way the decoder itself widens them.
-std::vector<unsigned char> toRgba(const stbi_uc* samples, size_t pixelCount, int channels) {
-    std::vector<unsigned char> rgba(pixelCount * 4);
-    for (size_t i = 0; i < pixelCount; ++i) {
-        const stbi_uc* in = samples + i * static_cast<size_t>(channels);
-        unsigned char* out = rgba.data() + i * 4;
-        const bool grey = channels < 3;
-        out[0] = in[0];
-        out[1] = grey ? in[0] : in[1];
-        out[2] = grey ? in[0] : in[2];
-        out[3] = channels == 2 ? in[1] : channels == 4 ? in[3] : 255;
-    }
-    return rgba;
-}
+struct ReleaseSamples {
+    void operator()(stbi_us* samples) const { stbi_image_free(samples); }
+};
+using StbSamples = std::unique_ptr<stbi_us, ReleaseSamples>;
 
 // Binary grey or RGB portable any-map, the two kinds the decoder reads.
 bool isPnm(std::span<const unsigned char> bytes) {
@@ -71,21 +61,45 @@ std::optional<DecodedImage> DecodedImage::fromBytes(std::span<const unsigned cha
     if (stbi_info_from_memory(bytes.data(), length, &width, &height, &channels) != 0 && !fits(width, height)) {
         return std::nullopt;
     }
-    // The decoder's own widening of 16-bit PNM samples sizes its buffer for 8-bit samples and then
-    // reads it as 16-bit, past its end. Those are decoded in their own channel count (the decoder
-    // still reduces them to 8 bits) and widened to RGBA here; other formats widen correctly.
-    const bool widePnm = isPnm(bytes) && stbi_is_16_bit_from_memory(bytes.data(), length) != 0;
-    const int requested = widePnm ? 0 : STBI_rgb_alpha;
-    const StbPixels pixels{stbi_load_from_memory(bytes.data(), length, &width, &height, &channels, requested)};
+    if (isPnm(bytes) && stbi_is_16_bit_from_memory(bytes.data(), length) != 0) {
+        return wideAnyMap(bytes, maxDimension);
+    }
+    const StbPixels pixels{stbi_load_from_memory(bytes.data(), length, &width, &height, &channels, STBI_rgb_alpha)};
     // The decoder also accepts some headers that declare no rows or columns (a PNM of height 0)
     // and returns a buffer for them; there is no such thing as an empty GPU image.
-    if (!pixels || !fits(width, height) || channels < 1 || channels > 4) {
+    if (!pixels || !fits(width, height)) {
+        return std::nullopt;
+    }
+    const size_t byteCount = static_cast<size_t>(width) * static_cast<size_t>(height) * 4;
+    return DecodedImage{std::vector<unsigned char>(pixels.get(), pixels.get() + byteCount),
+                        static_cast<uint32_t>(width), static_cast<uint32_t>(height)};
+}
+
+// This decoder's 16-bit any-map path is broken twice: widening to RGBA sizes its buffer for
+// 8-bit samples and reads it as 16-bit, past its end, and the samples are copied as stored
+// (big-endian) but reduced as if native, so the low byte survives. Here they are read in their
+// own channel count, unwidened, and the high byte, the first stored, is kept.
+std::optional<DecodedImage> DecodedImage::wideAnyMap(std::span<const unsigned char> bytes, uint32_t maxDimension) {
+    int width = 0;
+    int height = 0;
+    int channels = 0;
+    const StbSamples samples{
+        stbi_load_16_from_memory(bytes.data(), static_cast<int>(bytes.size()), &width, &height, &channels, 0)};
+    if (!samples || width <= 0 || height <= 0 || static_cast<uint32_t>(width) > maxDimension ||
+        static_cast<uint32_t>(height) > maxDimension || (channels != 1 && channels != 3)) {
         return std::nullopt;
     }
     const size_t pixelCount = static_cast<size_t>(width) * static_cast<size_t>(height);
-    const int decodedChannels = widePnm ? channels : STBI_rgb_alpha;
-    return DecodedImage{toRgba(pixels.get(), pixelCount, decodedChannels), static_cast<uint32_t>(width),
-                        static_cast<uint32_t>(height)};
+    const auto* stored = reinterpret_cast<const unsigned char*>(samples.get());
+    std::vector<unsigned char> rgba(pixelCount * 4);
+    for (size_t i = 0; i < pixelCount; ++i) {
+        for (size_t c = 0; c < 3; ++c) {
+            const size_t sample = i * static_cast<size_t>(channels) + (channels == 1 ? 0 : c);
+            rgba[i * 4 + c] = stored[sample * 2];
+        }
+        rgba[i * 4 + 3] = 255;
+    }
+    return DecodedImage{std::move(rgba), static_cast<uint32_t>(width), static_cast<uint32_t>(height)};
 }
 
 }  // namespace glk

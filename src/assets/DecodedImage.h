@@ -28,6 +28,7 @@ public:
 
 private:
     DecodedImage(std::vector<unsigned char> pixels, uint32_t width, uint32_t height);
+    static std::optional<DecodedImage> wideAnyMap(std::span<const unsigned char> bytes, uint32_t maxDimension);
 
     std::vector<unsigned char> pixels_;
     uint32_t width_;

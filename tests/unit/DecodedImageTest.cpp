@@ -29,7 +29,7 @@ Bytes join(std::initializer_list<Bytes> parts) {
 // A Huffman-table segment with one table whose code counts add up to `codes`.
 Bytes huffmanSegment(unsigned codes) {
     Bytes counts(16, 0);
-    for (size_t i = 0; codes > 0; ++i) {
+    for (size_t i = 0; i < counts.size() && codes > 0; ++i) {
         counts[i] = static_cast<unsigned char>(std::min(codes, 255u));
         codes -= counts[i];
     }
@@ -39,8 +39,10 @@ Bytes huffmanSegment(unsigned codes) {
     }
     const size_t length = 2 + 17 + total;
     Bytes segment{0xFF, 0xC4, static_cast<unsigned char>(length >> 8), static_cast<unsigned char>(length & 0xFF), 0x10};
-    segment.insert(segment.end(), counts.begin(), counts.end());
-    segment.insert(segment.end(), total, 0x01);
+    for (unsigned char count : counts) {
+        segment.push_back(count);
+    }
+    segment.resize(segment.size() + total, 0x01);
     return segment;
 }
 
