@@ -2,7 +2,6 @@
 
 #include <climits>
 #include <fstream>
-#include <iterator>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -40,7 +39,16 @@ std::optional<DecodedImage> DecodedImage::fromFile(const std::string& path, uint
     if (!file) {
         return std::nullopt;
     }
-    const std::vector<unsigned char> bytes{std::istreambuf_iterator<char>{file}, std::istreambuf_iterator<char>{}};
+    // Read through the stream, which turns a read error (a directory opens, but cannot be read)
+    // into its bad state rather than an exception.
+    std::vector<unsigned char> bytes;
+    char chunk[1 << 16];
+    while (file.read(chunk, sizeof(chunk)) || file.gcount() > 0) {
+        bytes.insert(bytes.end(), chunk, chunk + file.gcount());
+    }
+    if (file.bad()) {
+        return std::nullopt;
+    }
     return fromBytes(bytes, maxDimension);
 }
 
