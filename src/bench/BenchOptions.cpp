@@ -13,12 +13,12 @@ namespace glk {
 
 namespace {
 
-constexpr std::string_view OPTION_NAMES[] = {"--frames", "--warmup",     "--ssao", "--view",
+constexpr std::string_view OPTION_NAMES[] = {"--frames", "--warmup",     "--floor-frames", "--ssao", "--view",
                                              "--size",   "--screenshot", "--json"};
 
 std::string needs(std::string_view name) {
     const std::string maxFrames = std::to_string(BenchOptions::MAX_FRAMES);
-    if (name == "--frames") {
+    if (name == "--frames" || name == "--floor-frames") {
         return "a whole number from 1 to " + maxFrames;
     }
     if (name == "--warmup") {
@@ -92,8 +92,15 @@ BenchOptions BenchOptions::parse(const std::vector<std::string>& arguments) {
         }
         const size_t equals = argument.find('=');
         const std::string name = argument.substr(0, equals);
-        if (name == "--help") {
-            throw std::invalid_argument("--help takes no value");
+        if (name == "--help" || name == "--isolate-passes") {
+            if (equals != std::string::npos) {
+                throw std::invalid_argument(name + " takes no value");
+            }
+            if (!seen.insert(name).second) {
+                throw std::invalid_argument(name + " is given twice");
+            }
+            options.isolatePasses_ = true;
+            continue;
         }
         if (std::find(std::begin(OPTION_NAMES), std::end(OPTION_NAMES), name) == std::end(OPTION_NAMES)) {
             throw std::invalid_argument("unknown option '" + name + "' (see --help)");
@@ -117,12 +124,12 @@ void BenchOptions::apply(const std::string& name, const std::optional<std::strin
         throw std::invalid_argument(name + " needs " + needs(name));
     }
     const std::string& text = *value;
-    if (name == "--frames" || name == "--warmup") {
-        const std::optional<uint64_t> number = wholeNumber(text, name == "--frames" ? 1 : 0, MAX_FRAMES);
+    if (name == "--frames" || name == "--warmup" || name == "--floor-frames") {
+        const std::optional<uint64_t> number = wholeNumber(text, name == "--warmup" ? 0 : 1, MAX_FRAMES);
         if (!number) {
             reject(name, text);
         }
-        (name == "--frames" ? frames_ : warmup_) = static_cast<uint32_t>(*number);
+        (name == "--frames" ? frames_ : name == "--warmup" ? warmup_ : floorFrames_) = static_cast<uint32_t>(*number);
     } else if (name == "--ssao") {
         if (text != "on" && text != "off") {
             reject(name, text);
@@ -154,8 +161,8 @@ void BenchOptions::apply(const std::string& name, const std::optional<std::strin
 }
 
 std::string BenchOptions::usage() {
-    return "usage: glimmerkiln-bench [--frames N] [--warmup N] [--ssao on|off] [--view 0-3] [--size WxH]\n"
-           "                         [--screenshot FILE.png] [--json FILE]\n"
+    return "usage: glimmerkiln-bench [--frames N] [--warmup N] [--floor-frames N] [--ssao on|off] [--view 0-3]\n"
+           "                         [--size WxH] [--isolate-passes] [--screenshot FILE.png] [--json FILE]\n"
            "\n"
            "Renders the scene resources/scenes/scene0.xml (start it from the repository root) with the\n"
            "program's own frame sequence at a fixed time step of 1/30 s per frame, and prints frame\n"
@@ -166,10 +173,13 @@ std::string BenchOptions::usage() {
            std::to_string(DEFAULT_FRAMES) + ")\n"
            "  --warmup N             frames drawn first and not measured (default " +
            std::to_string(DEFAULT_WARMUP) + ")\n"
+           "  --floor-frames N       floor frames measured, 1 to " + std::to_string(MAX_FRAMES) + " (default " +
+           std::to_string(DEFAULT_FLOOR_FRAMES) + ")\n"
            "  --ssao on|off          SSAO passes on or off (default: the scene's setting)\n"
            "  --view 0-3             0 normal, 1 SSAO only, 2 normals, 3 depth (default: the scene's)\n"
            "  --size WxH             window size in pixels (default " + std::to_string(DEFAULT_WIDTH) + "x" +
            std::to_string(DEFAULT_HEIGHT) + ")\n"
+           "  --isolate-passes       also draw the frames again with every pass alone, and time each\n"
            "  --screenshot FILE.png  write the last presented image as PNG\n"
            "  --json FILE            write the figures as one JSON object\n"
            "  --help                 show this text\n";

@@ -13,6 +13,8 @@ class BenchOptions {
 public:
     static constexpr uint32_t DEFAULT_FRAMES = 30;
     static constexpr uint32_t DEFAULT_WARMUP = 3;
+    // Floor frames are cheap, and a single slow one must not decide the floor.
+    static constexpr uint32_t DEFAULT_FLOOR_FRAMES = 300;
     static constexpr uint32_t MAX_FRAMES = 100000;
     static constexpr uint32_t DEFAULT_WIDTH = 1920;
     static constexpr uint32_t DEFAULT_HEIGHT = 1080;
@@ -26,6 +28,8 @@ public:
     bool helpRequested() const { return helpRequested_; }
     uint32_t frames() const { return frames_; }
     uint32_t warmup() const { return warmup_; }
+    uint32_t floorFrames() const { return floorFrames_; }
+    bool isolatePasses() const { return isolatePasses_; }
     // Empty: whatever the scene file sets.
     std::optional<bool> ssao() const { return ssao_; }
     std::optional<int32_t> view() const { return view_; }
@@ -41,6 +45,8 @@ private:
     bool helpRequested_ = false;
     uint32_t frames_ = DEFAULT_FRAMES;
     uint32_t warmup_ = DEFAULT_WARMUP;
+    uint32_t floorFrames_ = DEFAULT_FLOOR_FRAMES;
+    bool isolatePasses_ = false;
     std::optional<bool> ssao_;
     std::optional<int32_t> view_;
     uint32_t width_ = DEFAULT_WIDTH;

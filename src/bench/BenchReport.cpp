@@ -21,13 +21,24 @@ void writeSummaryRow(std::ostream& out, const char* label, double fps, const Tim
         << summary.medianMs << std::setw(10) << summary.minMs << std::setw(10) << summary.maxMs << '\n';
 }
 
-void writePassRow(std::ostream& out, const char* label, const std::optional<double>& ms) {
-    out << "  " << std::left << std::setw(20) << label << std::right << std::setw(10);
+void writeMs(std::ostream& out, const std::optional<double>& ms) {
+    out << std::setw(10);
     if (ms) {
-        out << *ms << '\n';
+        out << *ms;
     } else {
-        out << "not run" << '\n';
+        out << "not run";
     }
+}
+
+void writePassRow(std::ostream& out, const char* label, const std::optional<double>& ms,
+                  const std::optional<std::optional<double>>& aloneMs = std::nullopt) {
+    out << "  " << std::left << std::setw(20) << label << std::right;
+    writeMs(out, ms);
+    if (aloneMs) {
+        out << "  ";
+        writeMs(out, *aloneMs);
+    }
+    out << '\n';
 }
 
 void writeSummaryJson(JsonWriter& json, const TimeSummary& summary) {
@@ -44,6 +55,14 @@ void writeOptionalJson(JsonWriter& json, const std::optional<double>& ms) {
     }
 }
 
+double sumOf(const std::array<std::optional<double>, TIMED_PASS_COUNT>& ms) {
+    double sum = 0.0;
+    for (const std::optional<double>& pass : ms) {
+        sum += pass.value_or(0.0);
+    }
+    return sum;
+}
+
 }  // namespace
 
 double BenchReport::framesPerSecond() const { return perSecond(frame); }
@@ -52,13 +71,11 @@ double BenchReport::floorFramesPerSecond() const { return perSecond(floor); }
 
 double BenchReport::frameOverFloor() const { return floor.medianMs > 0.0 ? frame.medianMs / floor.medianMs : 0.0; }
 
-double BenchReport::passSumMs() const {
-    double sum = 0.0;
-    for (const std::optional<double>& ms : passMs) {
-        sum += ms.value_or(0.0);
-    }
-    return sum;
-}
+double BenchReport::passSumMs() const { return sumOf(passMs); }
+
+double BenchReport::isolatedPassSumMs() const { return sumOf(isolatedPassMs); }
+
+
 
 void BenchReport::writeText(std::ostream& out) const {
     const std::ios::fmtflags flags = out.flags();
@@ -68,7 +85,8 @@ void BenchReport::writeText(std::ostream& out) const {
         << "  device            " << deviceName << ", driver " << driverVersion << '\n'
         << "  size              " << width << "x" << height << '\n'
         << "  settings          SSAO " << (ssaoOn ? "on" : "off") << ", view " << view << " (" << viewName(view)
-        << "), " << frames << " frames after " << warmup << " warm-up, time step " << timeStepSeconds << " s\n\n";
+        << "), " << frames << " frames after " << warmup << " warm-up, time step " << timeStepSeconds << " s\n"
+        << "  floor frames      " << floorFrames << (isolatedPasses ? ", passes also timed alone" : "") << "\n\n";
     out << "  " << std::left << std::setw(18) << "" << std::right << std::setw(9) << "fps" << std::setw(12)
         << "median ms" << std::setw(10) << "min ms" << std::setw(10) << "max ms" << '\n';
     writeSummaryRow(out, "frame", framesPerSecond(), frame);
@@ -78,11 +96,23 @@ void BenchReport::writeText(std::ostream& out) const {
     out << "  " << std::left << std::setw(18) << "CPU recording" << std::right << std::setw(9) << "" << std::setw(12)
         << recording.medianMs << std::setw(10) << recording.minMs << std::setw(10) << recording.maxMs << "\n\n";
 
-    out << "  " << std::left << std::setw(20) << "GPU pass" << std::right << std::setw(10) << "median ms" << '\n';
-    for (size_t pass = 0; pass < TIMED_PASS_COUNT; ++pass) {
-        writePassRow(out, TIMED_PASS_NAMES[pass].label, passMs[pass]);
+    if (isolatedPasses) {
+        writeSummaryRow(out, "isolated frame", perSecond(isolatedFrame), isolatedFrame);
+        out << '\n';
     }
-    writePassRow(out, "sum", passSumMs());
+
+    out << "  " << std::left << std::setw(20) << "GPU pass" << std::right << std::setw(10) << "median ms";
+    if (isolatedPasses) {
+        out << "  " << std::setw(10) << "alone ms";
+    }
+    out << '\n';
+    const auto alone = [this](const std::optional<double>& ms) {
+        return isolatedPasses ? std::optional<std::optional<double>>{ms} : std::nullopt;
+    };
+    for (size_t pass = 0; pass < TIMED_PASS_COUNT; ++pass) {
+        writePassRow(out, TIMED_PASS_NAMES[pass].label, passMs[pass], alone(isolatedPassMs[pass]));
+    }
+    writePassRow(out, "sum", passSumMs(), alone(isolatedPassSumMs()));
     writePassRow(out, "floor clear", floorPassMs);
     out.flush();
     out.flags(flags);
@@ -99,6 +129,8 @@ std::string BenchReport::json() const {
     json.key("settings").beginObject();
     json.key("frames").integer(frames);
     json.key("warmup").integer(warmup);
+    json.key("floorFrames").integer(floorFrames);
+    json.key("isolatePasses").boolean(isolatedPasses);
     json.key("ssao").boolean(ssaoOn);
     json.key("view").integer(view);
     json.key("timeStepSeconds").number(timeStepSeconds);
@@ -127,6 +159,27 @@ std::string BenchReport::json() const {
         writeOptionalJson(json, passMs[pass]);
     }
     json.endObject();
+
+    json.key("isolatedFrame");
+    if (isolatedPasses) {
+        json.beginObject();
+        json.key("fps").number(perSecond(isolatedFrame));
+        writeSummaryJson(json, isolatedFrame);
+        json.endObject();
+    } else {
+        json.null();
+    }
+    json.key("isolatedPassesMs");
+    if (isolatedPasses) {
+        json.beginObject();
+        for (size_t pass = 0; pass < TIMED_PASS_COUNT; ++pass) {
+            json.key(TIMED_PASS_NAMES[pass].key);
+            writeOptionalJson(json, isolatedPassMs[pass]);
+        }
+        json.endObject();
+    } else {
+        json.null();
+    }
     json.endObject();
     return json.text();
 }

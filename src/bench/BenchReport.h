@@ -35,6 +35,8 @@ struct BenchReport {
     uint32_t height = 0;
     uint32_t frames = 0;
     uint32_t warmup = 0;
+    uint32_t floorFrames = 0;
+    bool isolatedPasses = false;
     bool ssaoOn = true;
     int32_t view = 0;
     double timeStepSeconds = 0.0;
@@ -45,6 +47,9 @@ struct BenchReport {
     // Median GPU time of each pass; empty for a pass that did not run.
     std::array<std::optional<double>, TIMED_PASS_COUNT> passMs{};
     std::optional<double> floorPassMs;
+    // With isolated passes: the frames that ran each pass alone, and each pass's median there.
+    TimeSummary isolatedFrame;
+    std::array<std::optional<double>, TIMED_PASS_COUNT> isolatedPassMs{};
 
     // Frames per second over the counted frames: their number over their total time.
     double framesPerSecond() const;
@@ -53,6 +58,7 @@ struct BenchReport {
     double frameOverFloor() const;
     // The sum of the pass medians that ran.
     double passSumMs() const;
+    double isolatedPassSumMs() const;
 
     void writeText(std::ostream& out) const;
     std::string json() const;

@@ -20,6 +20,9 @@ double millisecondsBetween(std::chrono::steady_clock::time_point from, std::chro
 
 bool sameExtent(VkExtent2D a, VkExtent2D b) { return a.width == b.width && a.height == b.height; }
 
+// The passes the frame sequence draws inside the presentation pass.
+bool insidePresentPass(FramePass pass) { return pass == FramePass::ForwardObjects || pass == FramePass::ParticleDraw; }
+
 // The driver's own version text where the device reports one (Vulkan 1.2), else the packed number.
 std::string driverText(const GlkDevice& device) {
     const VkPhysicalDeviceProperties& gpu = device.gpuProperties();
@@ -44,6 +47,8 @@ FrameBenchmark::FrameBenchmark(GlkApp& app, RunObjects& objects, const BenchOpti
       objects_{objects},
       frames_{options.frames()},
       warmup_{options.warmup()},
+      floorFrames_{options.floorFrames()},
+      isolatePasses_{options.isolatePasses()},
       ssaoOn_{options.ssao().value_or(app.settings().ssaoEnabled)},
       view_{options.view().value_or(app.settings().debugMode)},
       screenshotPath_{options.screenshotPath()},
@@ -58,21 +63,34 @@ FrameBenchmark::FrameBenchmark(GlkApp& app, RunObjects& objects, const BenchOpti
         const GlkSwapChain& swapChain = app.renderer().swapChain();
         capture_.emplace(device, swapChain.extent(), swapChain.imageFormat());
     }
+    if (isolatePasses_) {
+        const GlkSwapChain& swapChain = app.renderer().swapChain();
+        presentSplit_.emplace(app.device(), swapChain.imageFormat(), swapChain.depthFormat());
+    }
     for (std::vector<double>& samples : passSamplesMs_) {
         samples.reserve(frames_);
     }
-    floorPassSamplesMs_.reserve(frames_);
+    for (std::vector<double>& samples : isolatedPassSamplesMs_) {
+        samples.reserve(isolatePasses_ ? frames_ : 0);
+    }
+    isolatedPeriodsMs_.reserve(isolatePasses_ ? frames_ : 0);
+    floorPassSamplesMs_.reserve(floorFrames_);
     framePeriodsMs_.reserve(frames_);
-    floorPeriodsMs_.reserve(frames_);
+    floorPeriodsMs_.reserve(floorFrames_);
     recordingMs_.reserve(frames_);
 }
 
 BenchReport FrameBenchmark::run(std::ostream& progress, bool rewriteLine) {
     measure(FrameKind::Floor, floorPeriodsMs_, progress, rewriteLine);
     measure(FrameKind::Scene, framePeriodsMs_, progress, rewriteLine);
+    if (isolatePasses_) {
+        pathTime_ = 0.0f;
+        measure(FrameKind::Isolated, isolatedPeriodsMs_, progress, rewriteLine);
+    }
     if (capture_) {
         // One more frame, not counted, carries the copy: the image it presents is the last one.
-        kind_ = FrameKind::Scene;
+        // It is drawn the way the last phase drew its frames.
+        kind_ = isolatePasses_ ? FrameKind::Isolated : FrameKind::Scene;
         counted_ = false;
         captureThisFrame_ = true;
         while (!drawSceneFrame()) {
@@ -91,7 +109,7 @@ BenchReport FrameBenchmark::run(std::ostream& progress, bool rewriteLine) {
 }
 
 void FrameBenchmark::measure(FrameKind kind, std::vector<double>& periodsMs, std::ostream& progress, bool rewriteLine) {
-    const uint32_t total = warmup_ + frames_;
+    const uint32_t total = warmup_ + (kind == FrameKind::Floor ? floorFrames_ : frames_);
     Clock::time_point mark = Clock::now();
     for (uint32_t done = 0; done < total;) {
         kind_ = kind;
@@ -142,6 +160,7 @@ void FrameBenchmark::frameStarted(VkCommandBuffer commandBuffer) {
     slot_ = static_cast<uint32_t>(app_.renderer().currentFrameIndex());
     collect(slot_);
     pending_[slot_] = counted_ ? kind_ : FrameKind::None;
+    depthRestored_ = false;
     // The compute pass's queries are reset in the compute command buffer, which is submitted
     // before this one.
     for (uint32_t pass = 0; pass < TIMER_PASSES; ++pass) {
@@ -158,11 +177,56 @@ void FrameBenchmark::passBegins(VkCommandBuffer commandBuffer, FramePass pass) {
     if (pass == FramePass::ParticleCompute) {
         timer_.reset(commandBuffer, slot_, index);
     }
-    timer_.begin(commandBuffer, slot_, index);
+    if (kind_ == FrameKind::Isolated) {
+        beginAlone(commandBuffer, pass);
+    } else {
+        timer_.begin(commandBuffer, slot_, index);
+    }
 }
 
 void FrameBenchmark::passEnds(VkCommandBuffer commandBuffer, FramePass pass) {
-    timer_.end(commandBuffer, slot_, static_cast<uint32_t>(pass));
+    if (kind_ == FrameKind::Isolated) {
+        endAlone(commandBuffer, pass);
+    } else {
+        timer_.end(commandBuffer, slot_, static_cast<uint32_t>(pass));
+    }
+}
+
+void FrameBenchmark::beginAlone(VkCommandBuffer commandBuffer, FramePass pass) {
+    const bool inside = insidePresentPass(pass);
+    if (inside) {
+        vkCmdEndRenderPass(commandBuffer);
+        if (!depthRestored_) {
+            presentSplit_->restoreDepth(commandBuffer, presentTarget());
+            depthRestored_ = true;
+        }
+    }
+    timer_.beginAlone(commandBuffer, slot_, static_cast<uint32_t>(pass));
+    if (inside) {
+        resumePresentPass(commandBuffer);
+    }
+}
+
+void FrameBenchmark::endAlone(VkCommandBuffer commandBuffer, FramePass pass) {
+    const bool inside = insidePresentPass(pass);
+    if (inside) {
+        vkCmdEndRenderPass(commandBuffer);
+    }
+    timer_.endAlone(commandBuffer, slot_, static_cast<uint32_t>(pass));
+    // What the frame sequence records next expects the presentation pass to be open.
+    if (inside) {
+        resumePresentPass(commandBuffer);
+    }
+}
+
+void FrameBenchmark::resumePresentPass(VkCommandBuffer commandBuffer) const {
+    presentSplit_->resume(commandBuffer, presentTarget());
+}
+
+PresentPassSplit::Target FrameBenchmark::presentTarget() const {
+    const GlkRenderer& renderer = app_.renderer();
+    const uint32_t image = renderer.currentImageIndex();
+    return {renderer.swapChain().image(image), renderer.swapChain().framebuffer(image), renderer.swapChainExtent()};
 }
 
 void FrameBenchmark::frameRecorded(VkCommandBuffer commandBuffer) {
@@ -191,7 +255,19 @@ void FrameBenchmark::collect(uint32_t slot) {
         }
         return;
     }
+    if (kind == FrameKind::Isolated) {
+        collectIsolatedPasses(slot);
+        return;
+    }
     collectScenePasses(slot, frame->begin);
+}
+
+void FrameBenchmark::collectIsolatedPasses(uint32_t slot) {
+    for (uint32_t pass = 0; pass < TIMED_PASS_COUNT; ++pass) {
+        if (const std::optional<PassTimer::Stamps> stamps = timer_.read(slot, pass)) {
+            isolatedPassSamplesMs_[pass].push_back(timer_.milliseconds(stamps->begin, stamps->end));
+        }
+    }
 }
 
 void FrameBenchmark::collectScenePasses(uint32_t slot, uint64_t frameStart) {
@@ -213,7 +289,7 @@ void FrameBenchmark::collectScenePasses(uint32_t slot, uint64_t frameStart) {
 }
 
 void FrameBenchmark::showProgress(std::ostream& out, bool rewriteLine, FrameKind kind, uint32_t done) const {
-    const uint32_t total = warmup_ + frames_;
+    const uint32_t total = warmup_ + (kind == FrameKind::Floor ? floorFrames_ : frames_);
     const uint32_t step = std::max(1u, total / 10);
     if (!rewriteLine && done % step != 0 && done != total) {
         return;
@@ -221,7 +297,10 @@ void FrameBenchmark::showProgress(std::ostream& out, bool rewriteLine, FrameKind
     if (rewriteLine) {
         out << '\r';
     }
-    out << (kind == FrameKind::Floor ? "floor frames: " : "scene frames: ") << done << "/" << total;
+    const char* phase = kind == FrameKind::Floor ? "floor frames: "
+                        : kind == FrameKind::Scene ? "scene frames: "
+                                                   : "isolated-pass frames: ";
+    out << phase << done << "/" << total;
     if (done <= warmup_) {
         out << " (warm-up)";
     } else if (rewriteLine) {
@@ -252,6 +331,14 @@ BenchReport FrameBenchmark::report() const {
         if (!passSamplesMs_[pass].empty()) {
             result.passMs[pass] = TimeSummary::of(passSamplesMs_[pass]).medianMs;
         }
+        if (!isolatedPassSamplesMs_[pass].empty()) {
+            result.isolatedPassMs[pass] = TimeSummary::of(isolatedPassSamplesMs_[pass]).medianMs;
+        }
+    }
+    result.isolatedPasses = isolatePasses_;
+    result.floorFrames = floorFrames_;
+    if (isolatePasses_) {
+        result.isolatedFrame = TimeSummary::of(isolatedPeriodsMs_);
     }
     if (!floorPassSamplesMs_.empty()) {
         result.floorPassMs = TimeSummary::of(floorPassSamplesMs_).medianMs;

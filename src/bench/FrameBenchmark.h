@@ -15,6 +15,7 @@
 #include "bench/BenchOptions.h"
 #include "bench/BenchReport.h"
 #include "bench/PassTimer.h"
+#include "bench/PresentPassSplit.h"
 #include "bench/SwapChainCapture.h"
 #include "present/GlkSwapChain.h"
 #include "scene/GlkCamera.h"
@@ -37,7 +38,12 @@ struct RunObjects;
 // timestamp only when its batch is rasterised (lavapipe), a begin stamp comes after the pass's
 // vertex work, while an end stamp followed by the next begin stamp comes on time; measured
 // this way, each pass keeps its vertex work and the passes still add up to no more than the
-// command buffer.
+// command buffer. Even so, on such a rasteriser one pass's work can land in another's time.
+//
+// Asked to isolate passes, a third phase draws the scene's frames again from the start of the
+// camera path with every pass alone: a stamp and a wait for it before and after each, the
+// presentation pass closed and opened again around the passes inside it. Those frames are
+// slower than real ones, but each pass's time is its own and repeats from run to run.
 class FrameBenchmark : public FramePassObserver {
 public:
     static constexpr float TIME_STEP = 1.0f / 30.0f;
@@ -60,7 +66,7 @@ public:
 
 private:
     using Clock = std::chrono::steady_clock;
-    enum class FrameKind { None, Floor, Scene };
+    enum class FrameKind { None, Floor, Scene, Isolated };
     // The timer's slots after the frame passes: the floor frame's clear, and the start and end
     // of every frame's command buffer.
     static constexpr uint32_t FLOOR_PASS = TIMED_PASS_COUNT;
@@ -72,6 +78,11 @@ private:
     bool drawSceneFrame();
     void collect(uint32_t slot);
     void collectScenePasses(uint32_t slot, uint64_t frameStart);
+    void collectIsolatedPasses(uint32_t slot);
+    void beginAlone(VkCommandBuffer commandBuffer, FramePass pass);
+    void endAlone(VkCommandBuffer commandBuffer, FramePass pass);
+    void resumePresentPass(VkCommandBuffer commandBuffer) const;
+    PresentPassSplit::Target presentTarget() const;
     void showProgress(std::ostream& out, bool rewriteLine, FrameKind kind, uint32_t done) const;
     BenchReport report() const;
 
@@ -79,11 +90,14 @@ private:
     RunObjects& objects_;
     uint32_t frames_;
     uint32_t warmup_;
+    uint32_t floorFrames_;
+    bool isolatePasses_;
     bool ssaoOn_;
     int32_t view_;
     std::string screenshotPath_;
     PassTimer timer_;
     std::optional<SwapChainCapture> capture_;
+    std::optional<PresentPassSplit> presentSplit_;
     GlkCamera camera_;
     CameraPath cameraPath_ = CameraPath::standardPath();
     float pathTime_ = 0.0f;
@@ -92,6 +106,8 @@ private:
     FrameKind kind_ = FrameKind::None;
     bool counted_ = false;
     bool captureThisFrame_ = false;
+    // In an isolated frame: whether the presentation pass has had its depth cleared again.
+    bool depthRestored_ = false;
     uint32_t slot_ = 0;
     Clock::time_point recordStart_{};
     double lastRecordMs_ = 0.0;
@@ -99,6 +115,8 @@ private:
     std::array<FrameKind, GlkSwapChain::FRAMES_IN_FLIGHT> pending_{};
 
     std::array<std::vector<double>, TIMED_PASS_COUNT> passSamplesMs_;
+    std::array<std::vector<double>, TIMED_PASS_COUNT> isolatedPassSamplesMs_;
+    std::vector<double> isolatedPeriodsMs_;
     std::vector<double> floorPassSamplesMs_;
     std::vector<double> framePeriodsMs_;
     std::vector<double> floorPeriodsMs_;

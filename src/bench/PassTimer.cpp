@@ -34,6 +34,8 @@ PassTimer::PassTimer(const GlkDevice& device, uint32_t slotCount, uint32_t passC
     info.queryType = VK_QUERY_TYPE_TIMESTAMP;
     info.queryCount = slotCount * passCount * 2;
     queryPool_ = device.create(info, "failed to create timestamp query pool!");
+    waitBuffer_ = device.makeBuffer(VkDeviceSize{info.queryCount} * sizeof(uint64_t), VK_BUFFER_USAGE_TRANSFER_DST_BIT,
+                                    VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT);
     // Queries start undefined; resetting them all once lets any of them be read from the start.
     VkCommandBuffer commandBuffer = device.beginOneTimeCommands();
     vkCmdResetQueryPool(commandBuffer, queryPool_.get(), 0, info.queryCount);
@@ -51,6 +53,29 @@ void PassTimer::begin(VkCommandBuffer commandBuffer, uint32_t slot, uint32_t pas
 void PassTimer::end(VkCommandBuffer commandBuffer, uint32_t slot, uint32_t pass) const {
     vkCmdWriteTimestamp(commandBuffer, VK_PIPELINE_STAGE_BOTTOM_OF_PIPE_BIT, queryPool_.get(),
                         firstQuery(slot, pass) + 1);
+}
+
+void PassTimer::beginAlone(VkCommandBuffer commandBuffer, uint32_t slot, uint32_t pass) const {
+    begin(commandBuffer, slot, pass);
+    waitFor(commandBuffer, firstQuery(slot, pass));
+}
+
+void PassTimer::endAlone(VkCommandBuffer commandBuffer, uint32_t slot, uint32_t pass) const {
+    end(commandBuffer, slot, pass);
+    waitFor(commandBuffer, firstQuery(slot, pass) + 1);
+}
+
+void PassTimer::waitFor(VkCommandBuffer commandBuffer, uint32_t query) const {
+    // The place was written by the same copy of an earlier frame.
+    VkMemoryBarrier earlierCopies{};
+    earlierCopies.sType = VK_STRUCTURE_TYPE_MEMORY_BARRIER;
+    earlierCopies.srcAccessMask = VK_ACCESS_TRANSFER_WRITE_BIT;
+    earlierCopies.dstAccessMask = VK_ACCESS_TRANSFER_WRITE_BIT;
+    vkCmdPipelineBarrier(commandBuffer, VK_PIPELINE_STAGE_TRANSFER_BIT, VK_PIPELINE_STAGE_TRANSFER_BIT, 0, 1,
+                         &earlierCopies, 0, nullptr, 0, nullptr);
+    vkCmdCopyQueryPoolResults(commandBuffer, queryPool_.get(), query, 1, waitBuffer_.buffer(),
+                              VkDeviceSize{query} * sizeof(uint64_t), sizeof(uint64_t),
+                              VK_QUERY_RESULT_64_BIT | VK_QUERY_RESULT_WAIT_BIT);
 }
 
 std::optional<PassTimer::Stamps> PassTimer::read(uint32_t slot, uint32_t pass) const {

@@ -31,6 +31,12 @@ public:
     // Both stamps are taken once all earlier work is done.
     void begin(VkCommandBuffer commandBuffer, uint32_t slot, uint32_t pass) const;
     void end(VkCommandBuffer commandBuffer, uint32_t slot, uint32_t pass) const;
+    // The same stamps, followed by a wait for them (a query copy that waits for its result),
+    // outside a render pass only. Nothing recorded after such a stamp starts before the stamp
+    // has been written, so a pass between two of them runs alone, vertex work included, even
+    // on a rasteriser that bins one pass while it still rasterises the one before.
+    void beginAlone(VkCommandBuffer commandBuffer, uint32_t slot, uint32_t pass) const;
+    void endAlone(VkCommandBuffer commandBuffer, uint32_t slot, uint32_t pass) const;
     // Empty while either stamp is not available, which includes a pass that was not recorded
     // since its reset.
     std::optional<Stamps> read(uint32_t slot, uint32_t pass) const;
@@ -38,12 +44,15 @@ public:
 
 private:
     uint32_t firstQuery(uint32_t slot, uint32_t pass) const { return (slot * passCount_ + pass) * 2; }
+    void waitFor(VkCommandBuffer commandBuffer, uint32_t query) const;
 
     const GlkDevice& device_;
     uint32_t passCount_;
     uint32_t validBits_ = 0;
     double nanosecondsPerTick_ = 1.0;
     Owned<VkQueryPool> queryPool_;
+    // Where the waiting copies put their results, one place per query; nobody reads them.
+    GpuBuffer waitBuffer_;
 };
 
 }  // namespace glk

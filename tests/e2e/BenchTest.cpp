@@ -125,10 +125,12 @@ constexpr int WIDTH = 320;
 constexpr int HEIGHT = 180;
 constexpr int FRAMES = 4;
 constexpr int WARMUP = 1;
+constexpr int FLOOR_FRAMES = 12;
 
 struct ShortRunCase {
     const char* name;
     bool ssao;
+    bool isolatePasses = false;
 };
 
 void PrintTo(const ShortRunCase& testCase, std::ostream* out) { *out << testCase.name; }
@@ -136,14 +138,15 @@ void PrintTo(const ShortRunCase& testCase, std::ostream* out) { *out << testCase
 void expectProgressAndReport(const BenchRun& run) {
     const std::vector<std::string> lines = run.exit.outLines();
     const std::string total = std::to_string(FRAMES + WARMUP);
+    const std::string floorTotal = std::to_string(FLOOR_FRAMES + WARMUP);
     for (const std::string& expected :
-         {"floor frames: 1/" + total + " (warm-up)", "floor frames: " + total + "/" + total,
+         {"floor frames: 1/" + floorTotal + " (warm-up)", "floor frames: " + floorTotal + "/" + floorTotal,
           "scene frames: " + total + "/" + total, std::string{"Glimmerkiln benchmark"}}) {
         EXPECT_NE(std::find(lines.begin(), lines.end(), expected), lines.end()) << expected << "\n" << run.transcript;
     }
 }
 
-void expectSetup(const JsonValue& figures, bool ssao) {
+void expectSetup(const JsonValue& figures, bool ssao, bool isolatePasses) {
     EXPECT_FALSE(figures["device"].string().empty());
     EXPECT_FALSE(figures["driverVersion"].string().empty());
     EXPECT_EQ(figures["size"]["width"].number(), WIDTH);
@@ -151,6 +154,8 @@ void expectSetup(const JsonValue& figures, bool ssao) {
     const JsonValue& settings = figures["settings"];
     EXPECT_EQ(settings["frames"].number(), FRAMES);
     EXPECT_EQ(settings["warmup"].number(), WARMUP);
+    EXPECT_EQ(settings["floorFrames"].number(), FLOOR_FRAMES);
+    EXPECT_EQ(settings["isolatePasses"].boolean(), isolatePasses);
     EXPECT_EQ(settings["ssao"].boolean(), ssao);
     EXPECT_EQ(settings["view"].number(), 0);
     EXPECT_NEAR(settings["timeStepSeconds"].number(), 1.0 / 30.0, 1e-6);
@@ -177,9 +182,9 @@ void expectFrameFloorAndRecording(const JsonValue& figures) {
     EXPECT_NEAR(figures["frameOverFloor"].number(), frame["medianMs"].number() / floor["medianMs"].number(), 1e-9);
 }
 
-// Positive where the pass ran, null where it did not, and together no more than the frame.
-void expectPassTimes(const JsonValue& figures, bool ssao) {
-    const JsonValue& passes = figures["passesMs"];
+// Positive where the pass ran, null where it did not, and together no more than the slowest
+// frame (medians of parts need not add up to less than the median whole).
+void expectPassTimes(const JsonValue& passes, double frameMs, bool ssao) {
     const std::vector<std::pair<const char*, bool>> ran{
         {"geometry", ssao},        {"ssao", ssao},        {"blur", true}, {"forwardObjects", true},
         {"particleCompute", true}, {"particleDraw", true}};
@@ -194,7 +199,7 @@ void expectPassTimes(const JsonValue& figures, bool ssao) {
             EXPECT_TRUE(passes[pass].isNull()) << pass << " did not run";
         }
     }
-    EXPECT_LE(sum, figures["frame"]["medianMs"].number());
+    EXPECT_LE(sum, frameMs);
 }
 
 void expectSceneScreenshot(const std::string& path) {
@@ -220,9 +225,15 @@ TEST_P(BenchShortRunTest, GivesSaneFiguresAndAScreenshot) {
     const std::string screenshot = std::string{GLK_TEST_OUTPUT} + "/bench_" + GetParam().name + ".png";
     std::filesystem::create_directories(GLK_TEST_OUTPUT);
     std::filesystem::remove(screenshot);
-    const BenchRun run = runBench({"--frames", std::to_string(FRAMES), "--warmup", std::to_string(WARMUP), "--size",
-                                   std::to_string(WIDTH) + "x" + std::to_string(HEIGHT), "--ssao", ssao ? "on" : "off",
-                                   "--view", "0", "--screenshot", screenshot, "--json", folder.file("figures.json")});
+    std::vector<std::string> arguments{"--frames", std::to_string(FRAMES), "--warmup", std::to_string(WARMUP),
+                                       "--floor-frames", std::to_string(FLOOR_FRAMES), "--size",
+                                       std::to_string(WIDTH) + "x" + std::to_string(HEIGHT), "--ssao",
+                                       ssao ? "on" : "off", "--view", "0", "--screenshot", screenshot, "--json",
+                                       folder.file("figures.json")};
+    if (GetParam().isolatePasses) {
+        arguments.emplace_back("--isolate-passes");
+    }
+    const BenchRun run = runBench(arguments);
     ASSERT_TRUE(run.exit.exitedInTime) << run.transcript;
     ASSERT_EQ(run.exit.status, 0) << run.transcript;
     // Any validation message would be a line here.
@@ -230,14 +241,30 @@ TEST_P(BenchShortRunTest, GivesSaneFiguresAndAScreenshot) {
     expectProgressAndReport(run);
 
     const JsonValue figures = parseJson(readFile(folder.file("figures.json")));
-    expectSetup(figures, ssao);
+    expectSetup(figures, ssao, GetParam().isolatePasses);
     expectFrameFloorAndRecording(figures);
-    expectPassTimes(figures, ssao);
+    expectPassTimes(figures["passesMs"], figures["frame"]["maxMs"].number(), ssao);
+    if (GetParam().isolatePasses) {
+        const JsonValue& isolated = figures["isolatedPassesMs"];
+        const std::string total = std::to_string(FRAMES + WARMUP);
+        const std::vector<std::string> lines = run.exit.outLines();
+        EXPECT_NE(std::find(lines.begin(), lines.end(), "isolated-pass frames: " + total + "/" + total), lines.end())
+            << run.transcript;
+        expectOrderedTimes(figures["isolatedFrame"], "isolated frame");
+        expectPassTimes(isolated, figures["isolatedFrame"]["maxMs"].number(), ssao);
+    } else {
+        EXPECT_TRUE(figures["isolatedPassesMs"].isNull());
+        EXPECT_TRUE(figures["isolatedFrame"].isNull());
+    }
+    // With isolated passes the screenshot comes from an isolated frame: the presentation pass,
+    // closed and opened again around its passes, must still show the scene.
     expectSceneScreenshot(screenshot);
 }
 
 INSTANTIATE_TEST_SUITE_P(Ssao, BenchShortRunTest,
-                         ::testing::Values(ShortRunCase{"ssao_on", true}, ShortRunCase{"ssao_off", false}),
+                         ::testing::Values(ShortRunCase{"ssao_on", true}, ShortRunCase{"ssao_off", false},
+                                           ShortRunCase{"ssao_on_isolated", true, true},
+                                           ShortRunCase{"ssao_off_isolated", false, true}),
                          [](const auto& param) { return std::string{param.param.name}; });
 
 // The fixed time step and particle seed make a run's images depend on its arguments only.

@@ -15,6 +15,8 @@ namespace {
 struct Expected {
     uint32_t frames = BenchOptions::DEFAULT_FRAMES;
     uint32_t warmup = BenchOptions::DEFAULT_WARMUP;
+    uint32_t floorFrames = BenchOptions::DEFAULT_FLOOR_FRAMES;
+    bool isolatePasses = false;
     std::optional<bool> ssao;
     std::optional<int32_t> view;
     uint32_t width = BenchOptions::DEFAULT_WIDTH;
@@ -43,6 +45,12 @@ const GoodCase GOOD_CASES[] = {
     {"FramesAndWarmup", {"--frames", "5", "--warmup", "0"}, with([](Expected& e) { e.frames = 5, e.warmup = 0; })},
     {"ValueAfterEquals", {"--frames=7", "--warmup=2"}, with([](Expected& e) { e.frames = 7, e.warmup = 2; })},
     {"MostFrames", {"--frames", "100000"}, with([](Expected& e) { e.frames = 100000; })},
+    {"FloorFrames", {"--floor-frames", "40"}, with([](Expected& e) { e.floorFrames = 40; })},
+    {"IsolatePasses", {"--isolate-passes"}, with([](Expected& e) { e.isolatePasses = true; })},
+    // A flag takes no value, so what follows it is the next option.
+    {"IsolatePassesBeforeOption",
+     {"--isolate-passes", "--frames", "2"},
+     with([](Expected& e) { e.isolatePasses = true, e.frames = 2; })},
     {"SsaoOff", {"--ssao", "off"}, with([](Expected& e) { e.ssao = false; })},
     {"SsaoOn", {"--ssao=on"}, with([](Expected& e) { e.ssao = true; })},
     {"FirstView", {"--view", "0"}, with([](Expected& e) { e.view = 0; })},
@@ -74,6 +82,8 @@ TEST_P(BenchOptionsGoodTest, ParsesInto) {
     EXPECT_EQ(options.helpRequested(), expected.help);
     EXPECT_EQ(options.frames(), expected.frames);
     EXPECT_EQ(options.warmup(), expected.warmup);
+    EXPECT_EQ(options.floorFrames(), expected.floorFrames);
+    EXPECT_EQ(options.isolatePasses(), expected.isolatePasses);
     EXPECT_EQ(options.ssao(), expected.ssao);
     EXPECT_EQ(options.view(), expected.view);
     EXPECT_EQ(options.width(), expected.width);
@@ -109,6 +119,10 @@ const BadCase BAD_CASES[] = {
      "--frames needs a whole number from 1 to 100000, got '99999999999999999999999'"},
     {"FramesEmpty", {"--frames="}, "--frames needs a whole number from 1 to 100000, got ''"},
     {"WarmupNegative", {"--warmup", "-1"}, "--warmup needs a whole number from 0 to 100000, got '-1'"},
+    {"FloorFramesZero", {"--floor-frames", "0"}, "--floor-frames needs a whole number from 1 to 100000, got '0'"},
+    {"IsolatePassesWithValue", {"--isolate-passes=yes"}, "--isolate-passes takes no value"},
+    {"IsolatePassesTwice", {"--isolate-passes", "--isolate-passes"}, "--isolate-passes is given twice"},
+    {"IsolatePassesStrayValue", {"--isolate-passes", "on"}, "unexpected argument 'on' (see --help)"},
     {"SsaoYes", {"--ssao", "yes"}, "--ssao needs on or off, got 'yes'"},
     {"SsaoCapitals", {"--ssao", "ON"}, "--ssao needs on or off, got 'ON'"},
     {"SsaoMissing", {"--ssao"}, "--ssao needs on or off"},
