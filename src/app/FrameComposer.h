@@ -5,6 +5,7 @@
 
 #include <vulkan/vulkan.h>
 
+#include "app/FramePass.h"
 #include "pipeline/GlkDescriptor.h"
 #include "present/GlkRenderer.h"
 #include "render/DeferredStage.h"
@@ -23,11 +24,6 @@ struct FrameState {
     bool ssaoOn = true;
     const GlkCamera* camera = nullptr;
 };
-
-// The passes in the order every frame records them. Observers see each boundary, which is
-// how a benchmark places its timestamps without a second copy of the sequence. The particle
-// compute pass is the one recorded into the compute command buffer, not the frame's.
-enum class FramePass { Geometry, Ssao, Blur, ForwardObjects, ParticleCompute, ParticleDraw };
 
 class FramePassObserver {
 public:

@@ -1,5 +1,7 @@
 #include "app/ModeControls.h"
 
+#include "scene/DebugView.h"
+
 namespace glk {
 
 ModeControls::ModeControls(const SceneSettings& settings)
@@ -18,8 +20,8 @@ bool ModeControls::update(const Keys& down, std::ostream& out) {
     }
     if (down.debugView && !previous_.debugView) {
         // A value read from the scene file may lie outside 0..3; the first press brings it back.
-        debugMode_ = ((debugMode_ + 1) % 4 + 4) % 4;
-        out << "Debug Mode: " << DEBUG_MODE_NAMES[debugMode_] << std::endl;
+        debugMode_ = ((debugMode_ + 1) % DEBUG_VIEW_COUNT + DEBUG_VIEW_COUNT) % DEBUG_VIEW_COUNT;
+        out << "Debug Mode: " << DEBUG_VIEW_NAMES[debugMode_].title << std::endl;
     }
     previous_ = down;
     return restartPath;

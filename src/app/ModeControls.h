@@ -11,8 +11,6 @@ namespace glk {
 // down, however long it is held, and announces the new mode on the console.
 class ModeControls {
 public:
-    static constexpr const char* DEBUG_MODE_NAMES[4] = {"Normal", "SSAO Only", "Normals", "Depth"};
-
     explicit ModeControls(const SceneSettings& settings);
 
     struct Keys {

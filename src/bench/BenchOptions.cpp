@@ -1,5 +1,7 @@
 #include "bench/BenchOptions.h"
 
+#include "scene/DebugView.h"
+
 #include <algorithm>
 #include <cctype>
 #include <charconv>
@@ -13,8 +15,29 @@ namespace glk {
 
 namespace {
 
-constexpr std::string_view OPTION_NAMES[] = {"--frames", "--warmup",     "--floor-frames", "--ssao", "--view",
-                                             "--size",   "--screenshot", "--json"};
+constexpr std::string_view OPTION_NAMES[] = {"--frames", "--warmup", "--floor-frames", "--ssao",
+                                             "--view",   "--size",   "--screenshot",   "--json"};
+
+// "0, 1, 2 or 3 (normal, SSAO only, normals, depth)"
+std::string viewChoices() {
+    std::string numbers;
+    std::string names;
+    for (int32_t view = 0; view < DEBUG_VIEW_COUNT; ++view) {
+        const char* separator = view == 0 ? "" : view + 1 == DEBUG_VIEW_COUNT ? " or " : ", ";
+        numbers += separator + std::to_string(view);
+        names += (view == 0 ? "" : ", ") + std::string{DEBUG_VIEW_NAMES[view].phrase};
+    }
+    return numbers + " (" + names + ")";
+}
+
+// "0 normal, 1 SSAO only, 2 normals, 3 depth"
+std::string viewList() {
+    std::string list;
+    for (int32_t view = 0; view < DEBUG_VIEW_COUNT; ++view) {
+        list += (view == 0 ? "" : ", ") + std::to_string(view) + " " + DEBUG_VIEW_NAMES[view].phrase;
+    }
+    return list;
+}
 
 std::string needs(std::string_view name) {
     const std::string maxFrames = std::to_string(BenchOptions::MAX_FRAMES);
@@ -28,7 +51,7 @@ std::string needs(std::string_view name) {
         return "on or off";
     }
     if (name == "--view") {
-        return "0, 1, 2 or 3 (normal, SSAO only, normals, depth)";
+        return viewChoices();
     }
     if (name == "--size") {
         return "WIDTHxHEIGHT, each a whole number from 1 to " + std::to_string(BenchOptions::MAX_SIDE);
@@ -136,7 +159,7 @@ void BenchOptions::apply(const std::string& name, const std::optional<std::strin
         }
         ssao_ = text == "on";
     } else if (name == "--view") {
-        const std::optional<uint64_t> number = wholeNumber(text, 0, VIEW_COUNT - 1);
+        const std::optional<uint64_t> number = wholeNumber(text, 0, DEBUG_VIEW_COUNT - 1);
         if (!number) {
             reject(name, text);
         }
@@ -161,7 +184,10 @@ void BenchOptions::apply(const std::string& name, const std::optional<std::strin
 }
 
 std::string BenchOptions::usage() {
-    return "usage: glimmerkiln-bench [--frames N] [--warmup N] [--floor-frames N] [--ssao on|off] [--view 0-3]\n"
+    const std::string lastView = std::to_string(DEBUG_VIEW_COUNT - 1);
+    return "usage: glimmerkiln-bench [--frames N] [--warmup N] [--floor-frames N] [--ssao on|off] [--view 0-" +
+           lastView +
+           "]\n"
            "                         [--size WxH] [--isolate-passes] [--screenshot FILE.png] [--json FILE]\n"
            "\n"
            "Renders the scene resources/scenes/scene0.xml (start it from the repository root) with the\n"
@@ -169,16 +195,22 @@ std::string BenchOptions::usage() {
            "rate, frame times, GPU time per pass and CPU recording time, beside a floor frame that\n"
            "only clears and presents.\n"
            "\n"
-           "  --frames N             frames measured, 1 to " + std::to_string(MAX_FRAMES) + " (default " +
-           std::to_string(DEFAULT_FRAMES) + ")\n"
+           "  --frames N             frames measured, 1 to " +
+           std::to_string(MAX_FRAMES) + " (default " + std::to_string(DEFAULT_FRAMES) +
+           ")\n"
            "  --warmup N             frames drawn first and not measured (default " +
-           std::to_string(DEFAULT_WARMUP) + ")\n"
-           "  --floor-frames N       floor frames measured, 1 to " + std::to_string(MAX_FRAMES) + " (default " +
-           std::to_string(DEFAULT_FLOOR_FRAMES) + ")\n"
+           std::to_string(DEFAULT_WARMUP) +
+           ")\n"
+           "  --floor-frames N       floor frames measured, 1 to " +
+           std::to_string(MAX_FRAMES) + " (default " + std::to_string(DEFAULT_FLOOR_FRAMES) +
+           ")\n"
            "  --ssao on|off          SSAO passes on or off (default: the scene's setting)\n"
-           "  --view 0-3             0 normal, 1 SSAO only, 2 normals, 3 depth (default: the scene's)\n"
-           "  --size WxH             window size in pixels (default " + std::to_string(DEFAULT_WIDTH) + "x" +
-           std::to_string(DEFAULT_HEIGHT) + ")\n"
+           "  --view 0-" +
+           lastView + "             " + viewList() +
+           " (default: the scene's)\n"
+           "  --size WxH             window size in pixels (default " +
+           std::to_string(DEFAULT_WIDTH) + "x" + std::to_string(DEFAULT_HEIGHT) +
+           ")\n"
            "  --isolate-passes       also draw the frames again with every pass alone, and time each\n"
            "  --screenshot FILE.png  write the last presented image as PNG\n"
            "  --json FILE            write the figures as one JSON object\n"

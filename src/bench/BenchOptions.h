@@ -19,7 +19,6 @@ public:
     static constexpr uint32_t DEFAULT_WIDTH = 1920;
     static constexpr uint32_t DEFAULT_HEIGHT = 1080;
     static constexpr uint32_t MAX_SIDE = 16384;
-    static constexpr int32_t VIEW_COUNT = 4;
 
     // The arguments after the program name; "--name value" and "--name=value" both work.
     static BenchOptions parse(const std::vector<std::string>& arguments);

@@ -1,20 +1,22 @@
 #include "bench/BenchReport.h"
 
-#include <iomanip>
-#include <sstream>
+#include "scene/DebugView.h"
 
-#include "bench/JsonWriter.h"
+#include <iomanip>
+#include <nlohmann/json.hpp>
+#include <sstream>
 
 namespace glk {
 
 namespace {
 
 constexpr uint32_t NVIDIA_VENDOR_ID = 0x10DE;
-constexpr const char* VIEW_NAMES[] = {"normal", "SSAO only", "normals", "depth"};
 
 double perSecond(const TimeSummary& summary) { return summary.meanMs > 0.0 ? 1000.0 / summary.meanMs : 0.0; }
 
-const char* viewName(int32_t view) { return view >= 0 && view < 4 ? VIEW_NAMES[view] : "unknown"; }
+const char* viewName(int32_t view) {
+    return view >= 0 && view < DEBUG_VIEW_COUNT ? DEBUG_VIEW_NAMES[view].phrase : "unknown";
+}
 
 void writeSummaryRow(std::ostream& out, const char* label, double fps, const TimeSummary& summary) {
     out << "  " << std::left << std::setw(18) << label << std::right << std::setw(9) << fps << std::setw(12)
@@ -41,18 +43,19 @@ void writePassRow(std::ostream& out, const char* label, const std::optional<doub
     out << '\n';
 }
 
-void writeSummaryJson(JsonWriter& json, const TimeSummary& summary) {
-    json.key("medianMs").number(summary.medianMs);
-    json.key("minMs").number(summary.minMs);
-    json.key("maxMs").number(summary.maxMs);
+nlohmann::ordered_json summaryJson(std::optional<double> perSecondFigure, const TimeSummary& summary) {
+    nlohmann::ordered_json json;
+    if (perSecondFigure) {
+        json["fps"] = *perSecondFigure;
+    }
+    json["medianMs"] = summary.medianMs;
+    json["minMs"] = summary.minMs;
+    json["maxMs"] = summary.maxMs;
+    return json;
 }
 
-void writeOptionalJson(JsonWriter& json, const std::optional<double>& ms) {
-    if (ms) {
-        json.number(*ms);
-    } else {
-        json.null();
-    }
+nlohmann::ordered_json optionalJson(const std::optional<double>& ms) {
+    return ms ? nlohmann::ordered_json(*ms) : nullptr;
 }
 
 double sumOf(const std::array<std::optional<double>, TIMED_PASS_COUNT>& ms) {
@@ -74,8 +77,6 @@ double BenchReport::frameOverFloor() const { return floor.medianMs > 0.0 ? frame
 double BenchReport::passSumMs() const { return sumOf(passMs); }
 
 double BenchReport::isolatedPassSumMs() const { return sumOf(isolatedPassMs); }
-
-
 
 void BenchReport::writeText(std::ostream& out) const {
     const std::ios::fmtflags flags = out.flags();
@@ -110,7 +111,7 @@ void BenchReport::writeText(std::ostream& out) const {
         return isolatedPasses ? std::optional<std::optional<double>>{ms} : std::nullopt;
     };
     for (size_t pass = 0; pass < TIMED_PASS_COUNT; ++pass) {
-        writePassRow(out, TIMED_PASS_NAMES[pass].label, passMs[pass], alone(isolatedPassMs[pass]));
+        writePassRow(out, FRAME_PASS_NAMES[pass].label, passMs[pass], alone(isolatedPassMs[pass]));
     }
     writePassRow(out, "sum", passSumMs(), alone(isolatedPassSumMs()));
     writePassRow(out, "floor clear", floorPassMs);
@@ -120,68 +121,39 @@ void BenchReport::writeText(std::ostream& out) const {
 }
 
 std::string BenchReport::json() const {
-    JsonWriter json;
-    json.beginObject();
-    json.key("device").string(deviceName);
-    json.key("driverVersion").string(driverVersion);
-    json.key("size").beginObject().key("width").integer(width).key("height").integer(height).endObject();
-
-    json.key("settings").beginObject();
-    json.key("frames").integer(frames);
-    json.key("warmup").integer(warmup);
-    json.key("floorFrames").integer(floorFrames);
-    json.key("isolatePasses").boolean(isolatedPasses);
-    json.key("ssao").boolean(ssaoOn);
-    json.key("view").integer(view);
-    json.key("timeStepSeconds").number(timeStepSeconds);
-    json.endObject();
-
-    json.key("frame").beginObject();
-    json.key("fps").number(framesPerSecond());
-    writeSummaryJson(json, frame);
-    json.endObject();
-
-    json.key("floor").beginObject();
-    json.key("fps").number(floorFramesPerSecond());
-    writeSummaryJson(json, floor);
-    json.key("clearPassMs");
-    writeOptionalJson(json, floorPassMs);
-    json.endObject();
-
-    json.key("frameOverFloor").number(frameOverFloor());
-    json.key("recording").beginObject();
-    writeSummaryJson(json, recording);
-    json.endObject();
-
-    json.key("passesMs").beginObject();
+    // Members stay in the order they are written, which is the order the README lists them.
+    nlohmann::ordered_json passes;
+    nlohmann::ordered_json isolated;
     for (size_t pass = 0; pass < TIMED_PASS_COUNT; ++pass) {
-        json.key(TIMED_PASS_NAMES[pass].key);
-        writeOptionalJson(json, passMs[pass]);
+        passes[FRAME_PASS_NAMES[pass].key] = optionalJson(passMs[pass]);
+        isolated[FRAME_PASS_NAMES[pass].key] = optionalJson(isolatedPassMs[pass]);
     }
-    json.endObject();
+    nlohmann::ordered_json floorJson = summaryJson(floorFramesPerSecond(), floor);
+    floorJson["clearPassMs"] = optionalJson(floorPassMs);
+    nlohmann::ordered_json recordingJson = summaryJson(std::nullopt, recording);
 
-    json.key("isolatedFrame");
-    if (isolatedPasses) {
-        json.beginObject();
-        json.key("fps").number(perSecond(isolatedFrame));
-        writeSummaryJson(json, isolatedFrame);
-        json.endObject();
-    } else {
-        json.null();
-    }
-    json.key("isolatedPassesMs");
-    if (isolatedPasses) {
-        json.beginObject();
-        for (size_t pass = 0; pass < TIMED_PASS_COUNT; ++pass) {
-            json.key(TIMED_PASS_NAMES[pass].key);
-            writeOptionalJson(json, isolatedPassMs[pass]);
-        }
-        json.endObject();
-    } else {
-        json.null();
-    }
-    json.endObject();
-    return json.text();
+    const nlohmann::ordered_json document{
+        {"device", deviceName},
+        {"driverVersion", driverVersion},
+        {"size", {{"width", width}, {"height", height}}},
+        {"settings",
+         {{"frames", frames},
+          {"warmup", warmup},
+          {"floorFrames", floorFrames},
+          {"isolatePasses", isolatedPasses},
+          {"ssao", ssaoOn},
+          {"view", view},
+          {"timeStepSeconds", timeStepSeconds}}},
+        {"frame", summaryJson(framesPerSecond(), frame)},
+        {"floor", floorJson},
+        {"frameOverFloor", frameOverFloor()},
+        {"recording", recordingJson},
+        {"passesMs", passes},
+        {"isolatedFrame", isolatedPasses ? summaryJson(perSecond(isolatedFrame), isolatedFrame) : nullptr},
+        {"isolatedPassesMs", isolatedPasses ? isolated : nullptr},
+    };
+    // Figures JSON cannot carry (NaN, infinities) come out as null.
+    return document.dump(2) + "\n";
 }
 
 std::string BenchReport::driverVersionText(uint32_t vendorId, uint32_t driverVersion) {

@@ -6,26 +6,13 @@
 #include <ostream>
 #include <string>
 
+#include "app/FramePass.h"
 #include "bench/TimeSummary.h"
 
 namespace glk {
 
-// The passes timed on the GPU, in frame order; the index is that of FramePass.
-inline constexpr size_t TIMED_PASS_COUNT = 6;
-
-struct TimedPassName {
-    const char* label;  // in the printed table
-    const char* key;    // in the JSON object
-};
-
-inline constexpr std::array<TimedPassName, TIMED_PASS_COUNT> TIMED_PASS_NAMES{{
-    {"geometry", "geometry"},
-    {"SSAO", "ssao"},
-    {"blur", "blur"},
-    {"forward objects", "forwardObjects"},
-    {"particle compute", "particleCompute"},
-    {"particle draw", "particleDraw"},
-}};
+// The passes timed on the GPU: every frame pass, indexed by FramePass.
+inline constexpr size_t TIMED_PASS_COUNT = FRAME_PASS_COUNT;
 
 // Everything one benchmark run measured, and how it was set up.
 struct BenchReport {

@@ -11,9 +11,6 @@ namespace glk {
 
 namespace {
 
-static_assert(static_cast<size_t>(FramePass::ParticleDraw) + 1 == TIMED_PASS_COUNT,
-              "every frame pass has a timer slot and a name");
-
 double millisecondsBetween(std::chrono::steady_clock::time_point from, std::chrono::steady_clock::time_point to) {
     return std::chrono::duration<double, std::milli>(to - from).count();
 }
@@ -297,7 +294,7 @@ void FrameBenchmark::showProgress(std::ostream& out, bool rewriteLine, FrameKind
     if (rewriteLine) {
         out << '\r';
     }
-    const char* phase = kind == FrameKind::Floor ? "floor frames: "
+    const char* phase = kind == FrameKind::Floor   ? "floor frames: "
                         : kind == FrameKind::Scene ? "scene frames: "
                                                    : "isolated-pass frames: ";
     out << phase << done << "/" << total;

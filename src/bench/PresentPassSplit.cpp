@@ -20,9 +20,10 @@ void afterEarlierInstance(VkCommandBuffer commandBuffer, VkImage colourImage) {
     depthWritten.srcAccessMask = VK_ACCESS_DEPTH_STENCIL_ATTACHMENT_WRITE_BIT;
     depthWritten.dstAccessMask =
         VK_ACCESS_DEPTH_STENCIL_ATTACHMENT_READ_BIT | VK_ACCESS_DEPTH_STENCIL_ATTACHMENT_WRITE_BIT;
-    const VkImageMemoryBarrier colourWritten = colorImageBarrier(
-        colourImage, VK_IMAGE_LAYOUT_PRESENT_SRC_KHR, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL,
-        VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT, VK_ACCESS_COLOR_ATTACHMENT_READ_BIT | VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT);
+    const VkImageMemoryBarrier colourWritten =
+        colorImageBarrier(colourImage, VK_IMAGE_LAYOUT_PRESENT_SRC_KHR, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL,
+                          VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT,
+                          VK_ACCESS_COLOR_ATTACHMENT_READ_BIT | VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT);
     vkCmdPipelineBarrier(commandBuffer, attachmentStages, attachmentStages, 0, 1, &depthWritten, 0, nullptr, 1,
                          &colourWritten);
 }
@@ -35,7 +36,7 @@ PresentPassSplit::PresentPassSplit(const GlkDevice& device, VkFormat colourForma
       resumePass_{makeRenderPass(colourFormat, depthFormat, VK_ATTACHMENT_LOAD_OP_LOAD)} {}
 
 Owned<VkRenderPass> PresentPassSplit::makeRenderPass(VkFormat colourFormat, VkFormat depthFormat,
-                                              VkAttachmentLoadOp depthLoad) const {
+                                                     VkAttachmentLoadOp depthLoad) const {
     // Same formats, samples and subpass as the presentation pass: its framebuffers and
     // pipelines work with these passes too.
     VkAttachmentDescription colour{};
@@ -90,8 +91,8 @@ void PresentPassSplit::restoreDepth(VkCommandBuffer commandBuffer, const Target&
     std::array<VkClearValue, 2> clearValues{};
     clearValues[1].depthStencil = {1.0f, 0};
     afterEarlierInstance(commandBuffer, target.colourImage);
-    beginRenderPassOverTarget(commandBuffer, clearDepthPass_.get(), target.framebuffer, target.extent, clearValues.data(),
-                              static_cast<uint32_t>(clearValues.size()));
+    beginRenderPassOverTarget(commandBuffer, clearDepthPass_.get(), target.framebuffer, target.extent,
+                              clearValues.data(), static_cast<uint32_t>(clearValues.size()));
     vkCmdEndRenderPass(commandBuffer);
 }
 

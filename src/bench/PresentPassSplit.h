@@ -30,8 +30,7 @@ public:
     void resume(VkCommandBuffer commandBuffer, const Target& target) const;
 
 private:
-    Owned<VkRenderPass> makeRenderPass(VkFormat colourFormat, VkFormat depthFormat,
-                                       VkAttachmentLoadOp depthLoad) const;
+    Owned<VkRenderPass> makeRenderPass(VkFormat colourFormat, VkFormat depthFormat, VkAttachmentLoadOp depthLoad) const;
 
     const GlkDevice& device_;
     Owned<VkRenderPass> clearDepthPass_;

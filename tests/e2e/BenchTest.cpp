@@ -1,4 +1,5 @@
 #include <stb_image.h>
+#include <nlohmann/json.hpp>
 
 #include <cmath>
 #include <filesystem>
@@ -12,10 +13,11 @@
 
 #include "E2eHarness.h"
 #include "FixtureFiles.h"
-#include "JsonReader.h"
 
 namespace glk::test {
 namespace {
+
+using nlohmann::json;
 
 struct BenchRun {
     ProgramExit exit;
@@ -113,7 +115,8 @@ TEST(BenchHelpTest, PrintsUsageAndSucceeds) {
     ASSERT_TRUE(run.exit.exitedInTime) << run.transcript;
     EXPECT_EQ(run.exit.status, 0);
     EXPECT_TRUE(run.exit.out.starts_with("usage: glimmerkiln-bench [--frames N]")) << run.exit.out;
-    for (const char* option : {"--frames", "--warmup", "--ssao", "--view", "--size", "--screenshot", "--json"}) {
+    for (const char* option : {"--frames", "--warmup", "--floor-frames", "--ssao", "--view", "--size",
+                               "--isolate-passes", "--screenshot", "--json"}) {
         EXPECT_NE(run.exit.out.find(std::string{"\n  "} + option + " "), std::string::npos) << option;
     }
     EXPECT_EQ(run.exit.err, "");
@@ -146,57 +149,58 @@ void expectProgressAndReport(const BenchRun& run) {
     }
 }
 
-void expectSetup(const JsonValue& figures, bool ssao, bool isolatePasses) {
-    EXPECT_FALSE(figures["device"].string().empty());
-    EXPECT_FALSE(figures["driverVersion"].string().empty());
-    EXPECT_EQ(figures["size"]["width"].number(), WIDTH);
-    EXPECT_EQ(figures["size"]["height"].number(), HEIGHT);
-    const JsonValue& settings = figures["settings"];
-    EXPECT_EQ(settings["frames"].number(), FRAMES);
-    EXPECT_EQ(settings["warmup"].number(), WARMUP);
-    EXPECT_EQ(settings["floorFrames"].number(), FLOOR_FRAMES);
-    EXPECT_EQ(settings["isolatePasses"].boolean(), isolatePasses);
-    EXPECT_EQ(settings["ssao"].boolean(), ssao);
-    EXPECT_EQ(settings["view"].number(), 0);
-    EXPECT_NEAR(settings["timeStepSeconds"].number(), 1.0 / 30.0, 1e-6);
+void expectSetup(const json& figures, bool ssao, bool isolatePasses) {
+    EXPECT_FALSE(figures.at("device").get<std::string>().empty());
+    EXPECT_FALSE(figures.at("driverVersion").get<std::string>().empty());
+    EXPECT_EQ(figures.at("size").at("width").get<double>(), WIDTH);
+    EXPECT_EQ(figures.at("size").at("height").get<double>(), HEIGHT);
+    const json& settings = figures.at("settings");
+    EXPECT_EQ(settings.at("frames").get<double>(), FRAMES);
+    EXPECT_EQ(settings.at("warmup").get<double>(), WARMUP);
+    EXPECT_EQ(settings.at("floorFrames").get<double>(), FLOOR_FRAMES);
+    EXPECT_EQ(settings.at("isolatePasses").get<bool>(), isolatePasses);
+    EXPECT_EQ(settings.at("ssao").get<bool>(), ssao);
+    EXPECT_EQ(settings.at("view").get<double>(), 0);
+    EXPECT_NEAR(settings.at("timeStepSeconds").get<double>(), 1.0 / 30.0, 1e-6);
 }
 
-void expectOrderedTimes(const JsonValue& summary, const char* what) {
-    const double median = summary["medianMs"].number();
-    EXPECT_GT(summary["minMs"].number(), 0.0) << what;
-    EXPECT_LE(summary["minMs"].number(), median) << what;
-    EXPECT_LE(median, summary["maxMs"].number()) << what;
+void expectOrderedTimes(const json& summary, const char* what) {
+    const double median = summary.at("medianMs").get<double>();
+    EXPECT_GT(summary.at("minMs").get<double>(), 0.0) << what;
+    EXPECT_LE(summary.at("minMs").get<double>(), median) << what;
+    EXPECT_LE(median, summary.at("maxMs").get<double>()) << what;
 }
 
-void expectFrameFloorAndRecording(const JsonValue& figures) {
-    const JsonValue& frame = figures["frame"];
-    const JsonValue& floor = figures["floor"];
+void expectFrameFloorAndRecording(const json& figures) {
+    const json& frame = figures.at("frame");
+    const json& floor = figures.at("floor");
     expectOrderedTimes(frame, "frame");
     expectOrderedTimes(floor, "floor");
-    expectOrderedTimes(figures["recording"], "recording");
-    EXPECT_GT(floor["clearPassMs"].number(), 0.0);
+    expectOrderedTimes(figures.at("recording"), "recording");
+    EXPECT_GT(floor.at("clearPassMs").get<double>(), 0.0);
     // fps comes from the mean frame time, which lies between the extremes.
-    EXPECT_GE(frame["fps"].number(), 1000.0 / frame["maxMs"].number() * (1 - 1e-9));
-    EXPECT_LE(frame["fps"].number(), 1000.0 / frame["minMs"].number() * (1 + 1e-9));
-    EXPECT_GT(floor["fps"].number(), 0.0);
-    EXPECT_NEAR(figures["frameOverFloor"].number(), frame["medianMs"].number() / floor["medianMs"].number(), 1e-9);
+    EXPECT_GE(frame.at("fps").get<double>(), 1000.0 / frame.at("maxMs").get<double>() * (1 - 1e-9));
+    EXPECT_LE(frame.at("fps").get<double>(), 1000.0 / frame.at("minMs").get<double>() * (1 + 1e-9));
+    EXPECT_GT(floor.at("fps").get<double>(), 0.0);
+    EXPECT_NEAR(figures.at("frameOverFloor").get<double>(),
+                frame.at("medianMs").get<double>() / floor.at("medianMs").get<double>(), 1e-9);
 }
 
 // Positive where the pass ran, null where it did not, and together no more than the slowest
 // frame (medians of parts need not add up to less than the median whole).
-void expectPassTimes(const JsonValue& passes, double frameMs, bool ssao) {
+void expectPassTimes(const json& passes, double frameMs, bool ssao) {
     const std::vector<std::pair<const char*, bool>> ran{
         {"geometry", ssao},        {"ssao", ssao},        {"blur", true}, {"forwardObjects", true},
         {"particleCompute", true}, {"particleDraw", true}};
     double sum = 0.0;
     for (const auto& [pass, expected] : ran) {
-        ASSERT_TRUE(passes.has(pass)) << pass;
+        ASSERT_TRUE(passes.contains(pass)) << pass;
         if (expected) {
-            ASSERT_TRUE(passes[pass].isNumber()) << pass;
-            EXPECT_GT(passes[pass].number(), 0.0) << pass;
-            sum += passes[pass].number();
+            ASSERT_TRUE(passes.at(pass).is_number()) << pass;
+            EXPECT_GT(passes.at(pass).get<double>(), 0.0) << pass;
+            sum += passes.at(pass).get<double>();
         } else {
-            EXPECT_TRUE(passes[pass].isNull()) << pass << " did not run";
+            EXPECT_TRUE(passes.at(pass).is_null()) << pass << " did not run";
         }
     }
     EXPECT_LE(sum, frameMs);
@@ -225,11 +229,14 @@ TEST_P(BenchShortRunTest, GivesSaneFiguresAndAScreenshot) {
     const std::string screenshot = std::string{GLK_TEST_OUTPUT} + "/bench_" + GetParam().name + ".png";
     std::filesystem::create_directories(GLK_TEST_OUTPUT);
     std::filesystem::remove(screenshot);
-    std::vector<std::string> arguments{"--frames", std::to_string(FRAMES), "--warmup", std::to_string(WARMUP),
-                                       "--floor-frames", std::to_string(FLOOR_FRAMES), "--size",
-                                       std::to_string(WIDTH) + "x" + std::to_string(HEIGHT), "--ssao",
-                                       ssao ? "on" : "off", "--view", "0", "--screenshot", screenshot, "--json",
-                                       folder.file("figures.json")};
+    std::vector<std::string> arguments{"--frames",       std::to_string(FRAMES),
+                                       "--warmup",       std::to_string(WARMUP),
+                                       "--floor-frames", std::to_string(FLOOR_FRAMES),
+                                       "--size",         std::to_string(WIDTH) + "x" + std::to_string(HEIGHT),
+                                       "--ssao",         ssao ? "on" : "off",
+                                       "--view",         "0",
+                                       "--screenshot",   screenshot,
+                                       "--json",         folder.file("figures.json")};
     if (GetParam().isolatePasses) {
         arguments.emplace_back("--isolate-passes");
     }
@@ -240,21 +247,21 @@ TEST_P(BenchShortRunTest, GivesSaneFiguresAndAScreenshot) {
     EXPECT_EQ(run.exit.err, "");
     expectProgressAndReport(run);
 
-    const JsonValue figures = parseJson(readFile(folder.file("figures.json")));
+    const json figures = json::parse(readFile(folder.file("figures.json")));
     expectSetup(figures, ssao, GetParam().isolatePasses);
     expectFrameFloorAndRecording(figures);
-    expectPassTimes(figures["passesMs"], figures["frame"]["maxMs"].number(), ssao);
+    expectPassTimes(figures.at("passesMs"), figures.at("frame").at("maxMs").get<double>(), ssao);
     if (GetParam().isolatePasses) {
-        const JsonValue& isolated = figures["isolatedPassesMs"];
+        const json& isolated = figures.at("isolatedPassesMs");
         const std::string total = std::to_string(FRAMES + WARMUP);
         const std::vector<std::string> lines = run.exit.outLines();
         EXPECT_NE(std::find(lines.begin(), lines.end(), "isolated-pass frames: " + total + "/" + total), lines.end())
             << run.transcript;
-        expectOrderedTimes(figures["isolatedFrame"], "isolated frame");
-        expectPassTimes(isolated, figures["isolatedFrame"]["maxMs"].number(), ssao);
+        expectOrderedTimes(figures.at("isolatedFrame"), "isolated frame");
+        expectPassTimes(isolated, figures.at("isolatedFrame").at("maxMs").get<double>(), ssao);
     } else {
-        EXPECT_TRUE(figures["isolatedPassesMs"].isNull());
-        EXPECT_TRUE(figures["isolatedFrame"].isNull());
+        EXPECT_TRUE(figures.at("isolatedPassesMs").is_null());
+        EXPECT_TRUE(figures.at("isolatedFrame").is_null());
     }
     // With isolated passes the screenshot comes from an isolated frame: the presentation pass,
     // closed and opened again around its passes, must still show the scene.

@@ -48,9 +48,9 @@ const GoodCase GOOD_CASES[] = {
     {"FloorFrames", {"--floor-frames", "40"}, with([](Expected& e) { e.floorFrames = 40; })},
     {"IsolatePasses", {"--isolate-passes"}, with([](Expected& e) { e.isolatePasses = true; })},
     // A flag takes no value, so what follows it is the next option.
-    {"IsolatePassesBeforeOption",
-     {"--isolate-passes", "--frames", "2"},
-     with([](Expected& e) { e.isolatePasses = true, e.frames = 2; })},
+    {"IsolatePassesBeforeOption", {"--isolate-passes", "--frames", "2"}, with([](Expected& e) {
+         e.isolatePasses = true, e.frames = 2;
+     })},
     {"SsaoOff", {"--ssao", "off"}, with([](Expected& e) { e.ssao = false; })},
     {"SsaoOn", {"--ssao=on"}, with([](Expected& e) { e.ssao = true; })},
     {"FirstView", {"--view", "0"}, with([](Expected& e) { e.view = 0; })},

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <cmath>
 #include <limits>
@@ -8,16 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "JsonReader.h"
 #include "bench/BenchReport.h"
-#include "bench/JsonWriter.h"
 #include "bench/TimeSummary.h"
 
 namespace glk {
 namespace {
 
-using test::JsonValue;
-using test::parseJson;
+using nlohmann::json;
 
 TEST(TimeSummaryTest, OddCountTakesTheMiddleOfTheSortedSamples) {
     const TimeSummary summary = TimeSummary::of({9.0, 1.0, 4.0, 100.0, 2.0});
@@ -39,72 +37,6 @@ TEST(TimeSummaryTest, NoSamplesGiveZeros) {
     EXPECT_EQ(summary.count, 0u);
     EXPECT_EQ(summary.medianMs, 0.0);
     EXPECT_EQ(summary.maxMs, 0.0);
-}
-
-TEST(JsonWriterTest, NestedObjectsReadBackWithEveryKindOfValue) {
-    JsonWriter json;
-    json.beginObject();
-    json.key("name").string("llvmpipe (LLVM 15.0.6, 256 bits)");
-    json.key("inner").beginObject().key("width").integer(1920).key("empty").beginObject().endObject().endObject();
-    json.key("ratio").number(0.1);
-    json.key("negative").integer(-7);
-    json.key("on").boolean(true);
-    json.key("off").boolean(false);
-    json.key("none").null();
-    json.endObject();
-
-    const JsonValue root = parseJson(json.text());
-    EXPECT_EQ(root["name"].string(), "llvmpipe (LLVM 15.0.6, 256 bits)");
-    EXPECT_EQ(root["inner"]["width"].number(), 1920.0);
-    EXPECT_TRUE(root["inner"]["empty"].object().empty());
-    EXPECT_EQ(root["ratio"].number(), 0.1);  // shortest form that reads back exactly
-    EXPECT_EQ(root["negative"].number(), -7.0);
-    EXPECT_TRUE(root["on"].boolean());
-    EXPECT_FALSE(root["off"].boolean());
-    EXPECT_TRUE(root["none"].isNull());
-    EXPECT_TRUE(json.text().ends_with("}\n"));
-}
-
-TEST(JsonWriterTest, StringsAreEscaped) {
-    const std::string awkward = "quote \" backslash \\ newline \n tab \t bell \a end";
-    JsonWriter json;
-    json.beginObject().key(awkward).string(awkward).endObject();
-    EXPECT_EQ(json.text().find('\a'), std::string::npos);
-    const JsonValue root = parseJson(json.text());
-    EXPECT_EQ(root[awkward].string(), awkward);
-}
-
-TEST(JsonWriterTest, NumbersJsonCannotHoldBecomeNull) {
-    JsonWriter json;
-    json.beginObject();
-    json.key("nan").number(std::numeric_limits<double>::quiet_NaN());
-    json.key("infinite").number(std::numeric_limits<double>::infinity());
-    json.endObject();
-    const JsonValue root = parseJson(json.text());
-    EXPECT_TRUE(root["nan"].isNull());
-    EXPECT_TRUE(root["infinite"].isNull());
-}
-
-TEST(JsonWriterTest, MisuseIsRefused) {
-    {
-        JsonWriter json;
-        json.beginObject();
-        EXPECT_THROW(json.integer(1), std::logic_error) << "a member without a key";
-    }
-    {
-        JsonWriter json;
-        EXPECT_THROW(json.key("outside"), std::logic_error);
-    }
-    {
-        JsonWriter json;
-        json.beginObject().key("dangling");
-        EXPECT_THROW(json.endObject(), std::logic_error);
-    }
-    {
-        JsonWriter json;
-        json.beginObject().endObject();
-        EXPECT_THROW(json.beginObject(), std::logic_error) << "a second document";
-    }
 }
 
 TEST(BenchReportTest, DriverVersionsFollowTheVendorsPacking) {
@@ -143,36 +75,71 @@ TEST(BenchReportTest, DerivedFigures) {
 }
 
 TEST(BenchReportTest, JsonCarriesSetupAndFiguresWithNullForPassesThatDidNotRun) {
-    const JsonValue root = parseJson(sampleReport().json());
-    EXPECT_EQ(root["device"].string(), "llvmpipe");
-    EXPECT_EQ(root["driverVersion"].string(), "Mesa 25.0.7");
-    EXPECT_EQ(root["size"]["width"].number(), 320.0);
-    EXPECT_EQ(root["size"]["height"].number(), 180.0);
+    const json root = json::parse(sampleReport().json());
+    EXPECT_EQ(root.at("device").get<std::string>(), "llvmpipe");
+    EXPECT_EQ(root.at("driverVersion").get<std::string>(), "Mesa 25.0.7");
+    EXPECT_EQ(root.at("size").at("width").get<double>(), 320.0);
+    EXPECT_EQ(root.at("size").at("height").get<double>(), 180.0);
 
-    const JsonValue& settings = root["settings"];
-    EXPECT_EQ(settings["frames"].number(), 4.0);
-    EXPECT_EQ(settings["warmup"].number(), 1.0);
-    EXPECT_FALSE(settings["ssao"].boolean());
-    EXPECT_EQ(settings["view"].number(), 2.0);
-    EXPECT_EQ(settings["timeStepSeconds"].number(), 0.25);
+    const json& settings = root.at("settings");
+    EXPECT_EQ(settings.at("frames").get<double>(), 4.0);
+    EXPECT_EQ(settings.at("warmup").get<double>(), 1.0);
+    EXPECT_FALSE(settings.at("ssao").get<bool>());
+    EXPECT_EQ(settings.at("view").get<double>(), 2.0);
+    EXPECT_EQ(settings.at("timeStepSeconds").get<double>(), 0.25);
 
-    EXPECT_EQ(root["frame"]["fps"].number(), 5.0);
-    EXPECT_EQ(root["frame"]["medianMs"].number(), 200.0);
-    EXPECT_EQ(root["frame"]["minMs"].number(), 100.0);
-    EXPECT_EQ(root["frame"]["maxMs"].number(), 300.0);
-    EXPECT_EQ(root["floor"]["medianMs"].number(), 5.0);
-    EXPECT_EQ(root["floor"]["clearPassMs"].number(), 1.5);
-    EXPECT_EQ(root["frameOverFloor"].number(), 40.0);
-    EXPECT_EQ(root["recording"]["medianMs"].number(), 0.375);
+    EXPECT_EQ(root.at("frame").at("fps").get<double>(), 5.0);
+    EXPECT_EQ(root.at("frame").at("medianMs").get<double>(), 200.0);
+    EXPECT_EQ(root.at("frame").at("minMs").get<double>(), 100.0);
+    EXPECT_EQ(root.at("frame").at("maxMs").get<double>(), 300.0);
+    EXPECT_EQ(root.at("floor").at("medianMs").get<double>(), 5.0);
+    EXPECT_EQ(root.at("floor").at("clearPassMs").get<double>(), 1.5);
+    EXPECT_EQ(root.at("frameOverFloor").get<double>(), 40.0);
+    EXPECT_EQ(root.at("recording").at("medianMs").get<double>(), 0.375);
 
-    const JsonValue& passes = root["passesMs"];
-    EXPECT_EQ(passes.object().size(), TIMED_PASS_COUNT);
-    EXPECT_TRUE(passes["geometry"].isNull());
-    EXPECT_TRUE(passes["ssao"].isNull());
-    EXPECT_EQ(passes["blur"].number(), 0.5);
-    EXPECT_EQ(passes["forwardObjects"].number(), 20.0);
-    EXPECT_EQ(passes["particleCompute"].number(), 2.0);
-    EXPECT_EQ(passes["particleDraw"].number(), 30.0);
+    const json& passes = root.at("passesMs");
+    EXPECT_EQ(passes.size(), TIMED_PASS_COUNT);
+    EXPECT_TRUE(passes.at("geometry").is_null());
+    EXPECT_TRUE(passes.at("ssao").is_null());
+    EXPECT_EQ(passes.at("blur").get<double>(), 0.5);
+    EXPECT_EQ(passes.at("forwardObjects").get<double>(), 20.0);
+    EXPECT_EQ(passes.at("particleCompute").get<double>(), 2.0);
+    EXPECT_EQ(passes.at("particleDraw").get<double>(), 30.0);
+}
+
+TEST(BenchReportTest, IsolatedPassesAreNullUnlessAskedFor) {
+    const json plain = json::parse(sampleReport().json());
+    EXPECT_FALSE(plain.at("settings").at("isolatePasses").get<bool>());
+    EXPECT_TRUE(plain.at("isolatedFrame").is_null());
+    EXPECT_TRUE(plain.at("isolatedPassesMs").is_null());
+
+    BenchReport report = sampleReport();
+    report.isolatedPasses = true;
+    report.isolatedFrame = TimeSummary::of({400.0, 500.0});
+    report.isolatedPassMs = {std::nullopt, std::nullopt, 1.0, 25.0, 3.0, 40.0};
+    const json isolated = json::parse(report.json());
+    EXPECT_EQ(isolated.at("isolatedFrame").at("medianMs").get<double>(), 450.0);
+    const json& passes = isolated.at("isolatedPassesMs");
+    EXPECT_EQ(passes.size(), TIMED_PASS_COUNT);
+    EXPECT_TRUE(passes.at("ssao").is_null());
+    EXPECT_EQ(passes.at("particleDraw").get<double>(), 40.0);
+
+    std::ostringstream text;
+    report.writeText(text);
+    // Beside each pass's own median, its time alone.
+    EXPECT_TRUE(std::regex_search(text.str(), std::regex{"\n  particle draw +30\\.000 +40\\.000\n"})) << text.str();
+    EXPECT_TRUE(std::regex_search(text.str(), std::regex{"\n  geometry +not run +not run\n"})) << text.str();
+    EXPECT_TRUE(std::regex_search(text.str(), std::regex{"\n  sum +52\\.500 +69\\.000\n"})) << text.str();
+}
+
+// A figure that is not a number (a division by a zero floor, say) must not spoil the document.
+TEST(BenchReportTest, JsonStaysReadableWithFiguresJsonCannotCarry) {
+    BenchReport report = sampleReport();
+    report.frame.medianMs = std::numeric_limits<double>::quiet_NaN();
+    report.floorPassMs = std::numeric_limits<double>::infinity();
+    const json root = json::parse(report.json());
+    EXPECT_TRUE(root.at("frame").at("medianMs").is_null());
+    EXPECT_TRUE(root.at("floor").at("clearPassMs").is_null());
 }
 
 TEST(BenchReportTest, TextNamesEveryPassAndMarksThoseThatDidNotRun) {
@@ -180,7 +147,7 @@ TEST(BenchReportTest, TextNamesEveryPassAndMarksThoseThatDidNotRun) {
     text << std::scientific;
     sampleReport().writeText(text);
     const std::string out = text.str();
-    for (const TimedPassName& name : TIMED_PASS_NAMES) {
+    for (const FramePassName& name : FRAME_PASS_NAMES) {
         EXPECT_NE(out.find(std::string{"  "} + name.label + " "), std::string::npos) << name.label;
     }
     EXPECT_TRUE(std::regex_search(out, std::regex{"\n  geometry +not run\n"})) << out;
