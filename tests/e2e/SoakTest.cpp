@@ -65,7 +65,10 @@ void driveOneRound(E2eHarness& program, int round) {
 TEST(SoakTest, MemoryLevelsOffWhileEveryControlIsUsed) {
     ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "the whole-program tests need an X display";
     const std::chrono::seconds length = soakLength();
-    // The last minute against the minute before; a shorter run compares its last two thirds.
+    // The last minute against the minute before; a shorter run compares its last two thirds. Each
+    // window holds whole rounds, so its lowest sample is the same state in every window: what was
+    // not given back raises it, while a rebuild's moment of old and new targets side by side,
+    // caught by one sample or missed, does not.
     const Clock::duration window = std::min<Clock::duration>(60s, length / 3);
 
     E2eHarness program;
@@ -86,12 +89,12 @@ TEST(SoakTest, MemoryLevelsOffWhileEveryControlIsUsed) {
 
     const Clock::duration end = samples.back().at + 1ns;
     const uint64_t first = samples.front().residentKilobytes;
-    const uint64_t before = peakBetween(samples, end - 2 * window, end - window);
-    const uint64_t last = peakBetween(samples, end - window, end);
+    const uint64_t before = floorBetween(samples, end - 2 * window, end - window);
+    const uint64_t last = floorBetween(samples, end - window, end);
     const double change = (static_cast<double>(last) - static_cast<double>(before)) / static_cast<double>(before);
     const auto seconds = [](Clock::duration d) { return std::chrono::duration_cast<std::chrono::seconds>(d).count(); };
     std::cout << "soak: " << seconds(end) << " s, " << rounds << " rounds, " << samples.size()
-              << " samples; resident at start " << first / 1024 << " MiB, peak of the window before "
+              << " samples; resident at start " << first / 1024 << " MiB, floor of the window before "
               << before / 1024 << " MiB, of the last window " << last / 1024 << " MiB (" << seconds(window)
               << " s each): change " << change * 100.0 << "%" << std::endl;
     EXPECT_LE(std::abs(change), 0.02) << "resident memory still moving: " << before << " kB, then " << last << " kB";

@@ -22,15 +22,15 @@ std::optional<uint64_t> residentKilobytes(pid_t pid) {
     return std::nullopt;
 }
 
-uint64_t peakBetween(const std::vector<MemorySample>& samples, std::chrono::steady_clock::duration from,
-                     std::chrono::steady_clock::duration to) {
-    uint64_t peak = 0;
+uint64_t floorBetween(const std::vector<MemorySample>& samples, std::chrono::steady_clock::duration from,
+                      std::chrono::steady_clock::duration to) {
+    uint64_t floor = 0;
     for (const MemorySample& sample : samples) {
-        if (sample.at >= from && sample.at < to) {
-            peak = std::max(peak, sample.residentKilobytes);
+        if (sample.at >= from && sample.at < to && (floor == 0 || sample.residentKilobytes < floor)) {
+            floor = sample.residentKilobytes;
         }
     }
-    return peak;
+    return floor;
 }
 
 MemorySampler::MemorySampler(pid_t pid, std::chrono::milliseconds interval)

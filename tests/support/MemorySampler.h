@@ -20,8 +20,8 @@ struct MemorySample {
 // The resident set size (VmRSS) of a running process, or nothing once it is gone.
 std::optional<uint64_t> residentKilobytes(pid_t pid);
 
-// The highest resident size among the samples taken in [from, to); 0 when there are none.
-uint64_t peakBetween(const std::vector<MemorySample>& samples, std::chrono::steady_clock::duration from,
+// The lowest resident size among the samples taken in [from, to); 0 when there are none.
+uint64_t floorBetween(const std::vector<MemorySample>& samples, std::chrono::steady_clock::duration from,
                      std::chrono::steady_clock::duration to);
 
 // Samples a process's resident memory on a thread of its own, so the samples keep coming while
