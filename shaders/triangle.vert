@@ -29,11 +29,20 @@ vec3 eyeInModelSpace() {
     return eye.xyz / eye.w;
 }
 
+// The record's 3x3 carries the model's rotation and scale as they are, which is right for
+// tangents but, under non-uniform scale, tilts normals the wrong way. Normals need its inverse
+// transpose; the cofactor matrix is that up to the factor 1/det, whose size the fragment
+// stage normalises away and whose sign keeps mirrored objects' normals pointing outwards.
+mat3 normalTransform(mat3 m) {
+    mat3 cofactors = mat3(cross(m[1], m[2]), cross(m[2], m[0]), cross(m[0], m[1]));
+    return dot(m[0], cofactors[0]) < 0.0 ? -cofactors : cofactors;
+}
+
 void main() {
-    mat3 normalMatrix = mat3(push.normalMatrix);
+    mat3 linearPart = mat3(push.normalMatrix);
     worldPosition = (push.model * vec4(inPosition, 1.0)).xyz;
-    worldNormal = normalMatrix * inNormal;
-    worldTangent = normalMatrix * inTangent;
+    worldNormal = normalTransform(linearPart) * inNormal;
+    worldTangent = linearPart * inTangent;
     uv = inUv;
     cameraPosition = (push.model * vec4(eyeInModelSpace(), 1.0)).xyz;
     gl_Position = push.mvp * vec4(inPosition, 1.0);

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -664,6 +665,69 @@ TEST_F(ForwardObjectPassTest, TexturesKeepTheirCornersWhereTheFileCoordinatesPut
         }
         EXPECT_GT(std::max({actual.r, actual.g, actual.b}), 100.0f);
     }
+}
+
+// A square of half-size 0.5 on a plane tilted away from every axis, written with its vertices
+// already multiplied by `scale` and its normal by the inverse scale, as an exporter would
+// write the scaled object: what a scaled transform on the unscaled square must look like.
+const glm::vec3 TILTED_PLANE_NORMAL = glm::normalize(glm::vec3{0.6f, 0.3f, 0.8f});
+
+std::string writeTiltedSquare(const TempDir& dir, const std::string& name, glm::vec3 scale) {
+    const glm::vec3 across = glm::normalize(glm::cross(TILTED_PLANE_NORMAL, glm::vec3{0.0f, 1.0f, 0.0f}));
+    const glm::vec3 up = glm::cross(TILTED_PLANE_NORMAL, across);
+    const glm::vec3 normal = glm::normalize(TILTED_PLANE_NORMAL / scale);
+    std::ostringstream obj;
+    for (const glm::vec2 corner : {glm::vec2{-1, -1}, {1, -1}, {1, 1}, {-1, 1}}) {
+        const glm::vec3 v = scale * (0.5f * corner.x * across + 0.5f * corner.y * up);
+        obj << "v " << v.x << ' ' << v.y << ' ' << v.z << '\n';
+    }
+    obj << "vn " << normal.x << ' ' << normal.y << ' ' << normal.z << '\n';
+    obj << "f 1//1 2//1 3//1\nf 1//1 3//1 4//1\n";
+    const auto path = dir.path() / (name + ".obj");
+    writeTextFile(path, obj.str());
+    return path.string();
+}
+
+TEST_F(ForwardObjectPassTest, NonUniformScaleLightsLikeTheSameShapeModelledAtThatSize) {
+    // Lit from the side, so the shading follows the normal's direction closely.
+    lights_.add({5.0f, -1.5f, 0.0f}, {1.0f, 1.0f, 1.0f}, 1.0f, 10.0f);
+    const glm::vec3 scale{2.0f, 0.5f, 1.0f};
+    auto unscaled = std::make_shared<GlkModel>(device(), writeTiltedSquare(dir_, "unit", glm::vec3{1.0f}));
+    auto modelled = std::make_shared<GlkModel>(device(), writeTiltedSquare(dir_, "modelled", scale));
+    std::vector<GlkGameObject> scaled;
+    scaled.push_back(place(unscaled, {0.0f, 0.0f, 3.0f}));
+    scaled.back().transform.scale = scale;
+
+    for (const int32_t view : {0, 2}) {
+        SCOPED_TRACE("debug view " + std::to_string(view));
+        const PixelImage actual = render(scaled, view, "scaled_" + std::to_string(view));
+        const PixelImage expected = render(single(modelled), view, "modelled_" + std::to_string(view));
+        // Inside the square only: its edges may cover pixels differently by rounding.
+        size_t compared = 0;
+        size_t different = 0;
+        for (uint32_t y = 1; y + 1 < TARGET_EXTENT.height; ++y) {
+            for (uint32_t x = 1; x + 1 < TARGET_EXTENT.width; ++x) {
+                bool interior = true;
+                for (const glm::ivec2 d : {glm::ivec2{0, 0}, {1, 0}, {-1, 0}, {0, 1}, {0, -1}}) {
+                    interior = interior && pixel(expected, x + d.x, y + d.y) != glm::vec3{0.0f};
+                }
+                if (!interior) {
+                    continue;
+                }
+                ++compared;
+                const glm::vec3 gap = glm::abs(pixel(actual, x, y) - pixel(expected, x, y));
+                if (std::max({gap.r, gap.g, gap.b}) > 2.0f && different++ == 0) {
+                    expectPixel(actual, x, y, pixel(expected, x, y), 2.0f);  // reports the first
+                }
+            }
+        }
+        EXPECT_GT(compared, 200u);
+        EXPECT_EQ(different, 0u) << "of " << compared << " pixels inside the square";
+    }
+    // The normal the view shows is the inverse-scaled one (the import mirrors z), turned to the eye.
+    const glm::vec3 imported = glm::normalize(TILTED_PLANE_NORMAL / scale) * glm::vec3{1.0f, 1.0f, -1.0f};
+    const glm::vec3 facing = imported.z > 0.0f ? -imported : imported;
+    expectPixel(render(scaled, 2, "scaled_normal_centre"), CENTRE, CENTRE, (facing * 0.5f + 0.5f) * 255.0f, 3.0f);
 }
 
 TEST_F(ForwardObjectPassTest, FreshParticlesDrawAsRoundWhiteHotPointsAtTheEmitter) {
