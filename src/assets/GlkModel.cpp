@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <limits>
 #include <stdexcept>
 
 #include <assimp/Importer.hpp>
@@ -65,6 +66,21 @@ void GlkModel::importScene(const std::string& path) {
     const size_t slash = path.find_last_of('/');
     directory_ = slash == std::string::npos ? std::string{"."} : path.substr(0, slash);
     visitNode(scene->mRootNode, scene);
+    findBoundsCentre();
+}
+
+void GlkModel::findBoundsCentre() {
+    glm::vec3 low{std::numeric_limits<float>::max()};
+    glm::vec3 high{std::numeric_limits<float>::lowest()};
+    for (const auto& mesh : meshes_) {
+        for (const Vertex& vertex : mesh->vertices()) {
+            low = glm::min(low, vertex.position);
+            high = glm::max(high, vertex.position);
+        }
+    }
+    if (low.x <= high.x) {
+        boundsCentre_ = 0.5f * (low + high);
+    }
 }
 
 void GlkModel::visitNode(const aiNode* node, const aiScene* scene) {

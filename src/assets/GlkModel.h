@@ -7,6 +7,7 @@
 #include <vector>
 
 #include <assimp/material.h>
+#include <glm/glm.hpp>
 #include <vulkan/vulkan.h>
 
 #include "assets/GlkMesh.h"
@@ -41,16 +42,20 @@ public:
                             ForwardPushConstants push) const;
 
     const std::vector<std::unique_ptr<GlkMesh>>& meshes() const { return meshes_; }
+    // Centre of the box around every vertex, in the model's own space; the origin when empty.
+    glm::vec3 boundsCentre() const { return boundsCentre_; }
     const std::string& directory() const { return directory_; }
 
 private:
     void importScene(const std::string& path);
     void visitNode(const aiNode* node, const aiScene* scene);
+    void findBoundsCentre();
     std::unique_ptr<GlkMesh> buildMesh(const aiMesh* mesh, const aiScene* scene);
     std::vector<std::unique_ptr<GlkTexture>> loadTexturesOfType(const aiMaterial* material, aiTextureType type,
                                                                 const std::string& typeTag);
 
     std::vector<std::unique_ptr<GlkMesh>> meshes_;
+    glm::vec3 boundsCentre_{0.0f};
     std::string directory_;
     GlkDevice& device_;
 };

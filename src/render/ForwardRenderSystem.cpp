@@ -90,7 +90,13 @@ void ForwardRenderSystem::renderGameObjects(VkCommandBuffer commandBuffer,
     const glm::mat4 projView = camera.projection * camera.view;
     advanceLight(lightClock, frameTime, lights_);
     const VkDescriptorSet set = descriptors_.descriptorSet();
+    objectCentres_.clear();
     for (const GlkGameObject& object : gameObjects) {
+        const glm::vec3 centre = object.model ? object.model->boundsCentre() : glm::vec3{0.0f};
+        objectCentres_.push_back(glm::vec3{object.transform.modelMatrix() * glm::vec4{centre, 1.0f}});
+    }
+    for (const uint32_t index : drawOrder_.nearestFirst(objectCentres_, camera.view)) {
+        const GlkGameObject& object = gameObjects[index];
         if (!object.model) {
             continue;
         }

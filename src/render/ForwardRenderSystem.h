@@ -10,6 +10,7 @@
 #include "gpu/GlkDevice.h"
 #include "pipeline/GlkDescriptor.h"
 #include "pipeline/GlkPipeline.h"
+#include "render/DrawOrder.h"
 #include "render/ForwardPushConstants.h"
 #include "render/ParticleSystem.h"
 #include "scene/GlkCamera.h"
@@ -18,8 +19,8 @@
 
 namespace glk {
 
-// Draws the game objects into the presentation pass, lit by the first scene light, which it
-// also animates. Owns the particle point and compute pipelines, the particle storage slots
+// Draws the game objects into the presentation pass, nearest first, lit by the first scene
+// light, which it also animates. Owns the particle point and compute pipelines, the particle storage slots
 // (inside the particle pipeline) and the per-frame compute parameter buffers.
 class ForwardRenderSystem {
 public:
@@ -64,6 +65,9 @@ private:
     GlkDevice& device_;
     GlkDescriptor& descriptors_;
     SceneLights& lights_;
+    // Per-frame scratch of the object pass, kept so that drawing allocates nothing.
+    std::vector<glm::vec3> objectCentres_;
+    DrawOrder drawOrder_;
     // Destroyed in reverse: the layouts, the parameter buffers (freeing their memory ends the
     // mappings), the lists, the particle pipeline with its storage buffers, the object pipeline.
     std::unique_ptr<GlkPipeline> trianglePipeline_;

@@ -1,0 +1,62 @@
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <vector>
+
+#include <glm/glm.hpp>
+
+#include "render/DrawOrder.h"
+#include "scene/GlkCamera.h"
+
+namespace glk {
+namespace {
+
+struct DrawOrderCase {
+    const char* name;
+    glm::vec3 eye;
+    glm::vec3 rotation;  // yaw in y, as the camera object carries it
+    std::vector<glm::vec3> centres;
+    std::vector<uint32_t> expected;
+};
+
+void PrintTo(const DrawOrderCase& testCase, std::ostream* out) { *out << testCase.name; }
+
+class DrawOrderTest : public ::testing::TestWithParam<DrawOrderCase> {};
+
+TEST_P(DrawOrderTest, NearestCentreComesFirst) {
+    const DrawOrderCase& c = GetParam();
+    GlkCamera camera;
+    camera.setViewFromEuler(c.eye, c.rotation);
+    DrawOrder order;
+    EXPECT_EQ(order.nearestFirst(c.centres, camera.view), c.expected);
+}
+
+const DrawOrderCase CASES[] = {
+    {"AlongTheViewFarFirstInTheList", {0, 0, 0}, {0, 0, 0}, {{0, 0, 9}, {0, 0, 2}, {0, 0, 5}}, {1, 2, 0}},
+    // Depth along the view, not distance: the wide one is nearer to the eye plane.
+    {"DepthNotDistance", {0, 0, 0}, {0, 0, 0}, {{0, 0, 4}, {6, 0, 3}}, {1, 0}},
+    {"BehindTheEyeFirst", {0, 0, 0}, {0, 0, 0}, {{0, 0, 1}, {0, 0, -3}}, {1, 0}},
+    // Turned half a turn, the eye looks along -z.
+    {"TurnedAround", {0, 0, 0}, {0, 3.14159265f, 0}, {{0, 0, -1}, {0, 0, 5}, {0, 0, -6}}, {1, 0, 2}},
+    // Moved: the same centres seen from beyond the last one.
+    {"FromTheOtherSide", {0, 0, 10}, {0, 3.14159265f, 0}, {{0, 0, 2}, {0, 0, 8}, {0, 0, 5}}, {1, 2, 0}},
+    {"TiesKeepListOrder", {0, 0, 0}, {0, 0, 0}, {{1, 0, 4}, {0, 0, 2}, {-1, 0, 4}, {0, 1, 4}}, {1, 0, 2, 3}},
+    {"Empty", {0, 0, 0}, {0, 0, 0}, {}, {}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Views, DrawOrderTest, ::testing::ValuesIn(CASES),
+                         [](const auto& info) { return std::string{info.param.name}; });
+
+// The order is rebuilt from scratch each frame: a shorter list after a longer one, and a
+// reversed scene, come out right.
+TEST(DrawOrderReuseTest, EachCallSortsItsOwnList) {
+    GlkCamera camera;
+    camera.setViewFromEuler(glm::vec3{0.0f}, glm::vec3{0.0f});
+    DrawOrder order;
+    EXPECT_EQ(order.nearestFirst({{0, 0, 3}, {0, 0, 1}, {0, 0, 2}}, camera.view), (std::vector<uint32_t>{1, 2, 0}));
+    EXPECT_EQ(order.nearestFirst({{0, 0, 1}, {0, 0, 3}}, camera.view), (std::vector<uint32_t>{0, 1}));
+    EXPECT_EQ(order.nearestFirst({{0, 0, 3}, {0, 0, 1}}, camera.view), (std::vector<uint32_t>{1, 0}));
+}
+
+}  // namespace
+}  // namespace glk
