@@ -27,17 +27,20 @@ namespace {
 // - over the box around the flame, pixel by pixel: the flame is a cloud of single points, and
 //   drawing fewer of them changes which point a pixel shows, so this bound is loose;
 // - over the same box averaged in 4x4 blocks: what the flame looks like from a step away.
-constexpr double MIN_WHOLE_IMAGE_DB = 35.0;
-constexpr double MIN_FLAME_DB = 15.0;
-constexpr double MIN_FLAME_BLOCKS_DB = 20.0;
+// The shipped shaders score about 45, 20 and 28 dB; a frame without the flame scores 11 and
+// 12 dB on the box, a flame 30% darker 15 and 16 dB.
+constexpr double MIN_WHOLE_IMAGE_DB = 40.0;
+constexpr double MIN_FLAME_DB = 17.0;
+constexpr double MIN_FLAME_BLOCKS_DB = 24.0;
 constexpr uint32_t BLOCK = 4;
 
-// A frame 1.5 s into the camera path (45 warm-up frames at 1/30 s and the captured one), when
-// the flame has risen and the camera sees it from the side, at a size where it spans a few
-// dozen pixels.
-const std::vector<std::string> FRAME_ARGUMENTS{"--frames", "1", "--warmup", "45", "--size", "640x360", "--ssao", "on"};
-constexpr uint32_t WIDTH = 640;
-constexpr uint32_t HEIGHT = 360;
+// A frame 0.87 s into the camera path (25 warm-up frames at 1/30 s and the captured one), when
+// the flame has risen above the brazier in full view, at a size where it spans a few dozen
+// pixels. Occlusion is off: it is the same in both frames and would only add time.
+const std::vector<std::string> FRAME_ARGUMENTS{"--frames", "1",   "--warmup", "25",
+                                               "--size",   "960x540", "--ssao", "off"};
+constexpr uint32_t WIDTH = 960;
+constexpr uint32_t HEIGHT = 540;
 
 const std::filesystem::path KEPT{GLK_REFERENCE_SHADER_DIR};
 
