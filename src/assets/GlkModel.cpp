@@ -66,10 +66,10 @@ void GlkModel::importScene(const std::string& path) {
     const size_t slash = path.find_last_of('/');
     directory_ = slash == std::string::npos ? std::string{"."} : path.substr(0, slash);
     visitNode(scene->mRootNode, scene);
-    findBoundsCentre();
+    findBounds();
 }
 
-void GlkModel::findBoundsCentre() {
+void GlkModel::findBounds() {
     glm::vec3 low{std::numeric_limits<float>::max()};
     glm::vec3 high{std::numeric_limits<float>::lowest()};
     for (const auto& mesh : meshes_) {
@@ -80,6 +80,7 @@ void GlkModel::findBoundsCentre() {
     }
     if (low.x <= high.x) {
         boundsCentre_ = 0.5f * (low + high);
+        boundsRadius_ = 0.5f * glm::length(high - low);
     }
 }
 

@@ -42,20 +42,23 @@ public:
                             ForwardPushConstants push) const;
 
     const std::vector<std::unique_ptr<GlkMesh>>& meshes() const { return meshes_; }
-    // Centre of the box around every vertex, in the model's own space; the origin when empty.
+    // Centre and half diagonal of the box around every vertex, in the model's own space; the
+    // origin and 0 when there are no vertices.
     glm::vec3 boundsCentre() const { return boundsCentre_; }
+    float boundsRadius() const { return boundsRadius_; }
     const std::string& directory() const { return directory_; }
 
 private:
     void importScene(const std::string& path);
     void visitNode(const aiNode* node, const aiScene* scene);
-    void findBoundsCentre();
+    void findBounds();
     std::unique_ptr<GlkMesh> buildMesh(const aiMesh* mesh, const aiScene* scene);
     std::vector<std::unique_ptr<GlkTexture>> loadTexturesOfType(const aiMaterial* material, aiTextureType type,
                                                                 const std::string& typeTag);
 
     std::vector<std::unique_ptr<GlkMesh>> meshes_;
     glm::vec3 boundsCentre_{0.0f};
+    float boundsRadius_ = 0.0f;
     std::string directory_;
     GlkDevice& device_;
 };

@@ -2,12 +2,13 @@
 
 namespace glk {
 
-const std::vector<uint32_t>& DrawOrder::nearestFirst(const std::vector<glm::vec3>& worldCentres,
+const std::vector<uint32_t>& DrawOrder::nearestFirst(const std::vector<glm::vec4>& worldSpheres,
                                                      const glm::mat4& view) {
-    depths_.resize(worldCentres.size());
-    order_.resize(worldCentres.size());
-    for (size_t i = 0; i < worldCentres.size(); ++i) {
-        depths_[i] = (view * glm::vec4{worldCentres[i], 1.0f}).z;
+    depths_.resize(worldSpheres.size());
+    order_.resize(worldSpheres.size());
+    for (size_t i = 0; i < worldSpheres.size(); ++i) {
+        const glm::vec4& sphere = worldSpheres[i];
+        depths_[i] = (view * glm::vec4{glm::vec3{sphere}, 1.0f}).z + sphere.w;
     }
     // Insertion sort: stable and in place (std::stable_sort may take a buffer every call), and
     // a scene holds tens of objects, not thousands.

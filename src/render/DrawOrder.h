@@ -8,13 +8,17 @@
 namespace glk {
 
 // The order in which to draw a frame's objects: nearest first, so that the depth test turns
-// away the fragments of what lies behind before they are shaded. Keeps its storage from frame
-// to frame; once it has seen the scene's object count it allocates no more.
+// away the fragments of what lies behind before they are shaded. An object is placed by the far
+// side of its bounding sphere, so that the large ones that others stand on or in (a floor, the
+// walls around) come after them rather than by their centre, which is among the others.
+// Keeps its storage from frame to frame; once it has seen the scene's object count it
+// allocates no more.
 class DrawOrder {
 public:
-    // Indices into `worldCentres`, sorted by the view-space depth of each centre (the eye looks
-    // along +z of `view`); equal depths keep their list order.
-    const std::vector<uint32_t>& nearestFirst(const std::vector<glm::vec3>& worldCentres, const glm::mat4& view);
+    // Indices into `worldSpheres` (centre in xyz, radius in w), sorted by the view-space depth
+    // of each sphere's far side (the eye looks along +z of `view`); equal depths keep their
+    // list order.
+    const std::vector<uint32_t>& nearestFirst(const std::vector<glm::vec4>& worldSpheres, const glm::mat4& view);
 
 private:
     std::vector<float> depths_;

@@ -1,5 +1,6 @@
 #include "render/ForwardRenderSystem.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "assets/GlkModel.h"
@@ -27,6 +28,17 @@ glm::mat4 widen(const glm::mat3& m) {
         wide[column] = glm::vec4{m[column], 0.0f};
     }
     return wide;
+}
+
+// Around the object's vertices in the world: the model's box, placed, with its half diagonal
+// stretched by the largest scale.
+glm::vec4 boundingSphere(const GlkGameObject& object) {
+    if (!object.model) {
+        return glm::vec4{object.transform.translation, 0.0f};
+    }
+    const glm::vec4 centre = object.transform.modelMatrix() * glm::vec4{object.model->boundsCentre(), 1.0f};
+    const glm::vec3 scale = glm::abs(object.transform.scale);
+    return glm::vec4{glm::vec3{centre}, object.model->boundsRadius() * std::max({scale.x, scale.y, scale.z})};
 }
 
 }  // namespace
@@ -90,12 +102,11 @@ void ForwardRenderSystem::renderGameObjects(VkCommandBuffer commandBuffer,
     const glm::mat4 projView = camera.projection * camera.view;
     advanceLight(lightClock, frameTime, lights_);
     const VkDescriptorSet set = descriptors_.descriptorSet();
-    objectCentres_.clear();
+    objectSpheres_.clear();
     for (const GlkGameObject& object : gameObjects) {
-        const glm::vec3 centre = object.model ? object.model->boundsCentre() : glm::vec3{0.0f};
-        objectCentres_.push_back(glm::vec3{object.transform.modelMatrix() * glm::vec4{centre, 1.0f}});
+        objectSpheres_.push_back(boundingSphere(object));
     }
-    for (const uint32_t index : drawOrder_.nearestFirst(objectCentres_, camera.view)) {
+    for (const uint32_t index : drawOrder_.nearestFirst(objectSpheres_, camera.view)) {
         const GlkGameObject& object = gameObjects[index];
         if (!object.model) {
             continue;

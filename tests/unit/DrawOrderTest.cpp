@@ -15,7 +15,7 @@ struct DrawOrderCase {
     const char* name;
     glm::vec3 eye;
     glm::vec3 rotation;  // yaw in y, as the camera object carries it
-    std::vector<glm::vec3> centres;
+    std::vector<glm::vec4> spheres;  // centre, radius
     std::vector<uint32_t> expected;
 };
 
@@ -23,24 +23,28 @@ void PrintTo(const DrawOrderCase& testCase, std::ostream* out) { *out << testCas
 
 class DrawOrderTest : public ::testing::TestWithParam<DrawOrderCase> {};
 
-TEST_P(DrawOrderTest, NearestCentreComesFirst) {
+TEST_P(DrawOrderTest, NearestFarSideComesFirst) {
     const DrawOrderCase& c = GetParam();
     GlkCamera camera;
     camera.setViewFromEuler(c.eye, c.rotation);
     DrawOrder order;
-    EXPECT_EQ(order.nearestFirst(c.centres, camera.view), c.expected);
+    EXPECT_EQ(order.nearestFirst(c.spheres, camera.view), c.expected);
 }
 
+constexpr float HALF_TURN = 3.14159265f;
+
 const DrawOrderCase CASES[] = {
-    {"AlongTheViewFarFirstInTheList", {0, 0, 0}, {0, 0, 0}, {{0, 0, 9}, {0, 0, 2}, {0, 0, 5}}, {1, 2, 0}},
-    // Depth along the view, not distance: the wide one is nearer to the eye plane.
-    {"DepthNotDistance", {0, 0, 0}, {0, 0, 0}, {{0, 0, 4}, {6, 0, 3}}, {1, 0}},
-    {"BehindTheEyeFirst", {0, 0, 0}, {0, 0, 0}, {{0, 0, 1}, {0, 0, -3}}, {1, 0}},
+    {"AlongTheViewFarFirstInTheList", {0, 0, 0}, {0, 0, 0}, {{0, 0, 9, 0}, {0, 0, 2, 0}, {0, 0, 5, 0}}, {1, 2, 0}},
+    // Depth along the view, not distance: the one off to the side is nearer to the eye plane.
+    {"DepthNotDistance", {0, 0, 0}, {0, 0, 0}, {{0, 0, 4, 0}, {6, 0, 3, 0}}, {1, 0}},
+    {"BehindTheEyeFirst", {0, 0, 0}, {0, 0, 0}, {{0, 0, 1, 0}, {0, 0, -3, 0}}, {1, 0}},
+    // A floor under everything, centred among the things on it, reaches furthest: last.
+    {"LargeAroundSmallComesLast", {0, 0, 0}, {0, 0, 0}, {{0, 0, 5, 8}, {0, 0, 7, 1}, {0, 0, 3, 1}}, {2, 1, 0}},
     // Turned half a turn, the eye looks along -z.
-    {"TurnedAround", {0, 0, 0}, {0, 3.14159265f, 0}, {{0, 0, -1}, {0, 0, 5}, {0, 0, -6}}, {1, 0, 2}},
+    {"TurnedAround", {0, 0, 0}, {0, HALF_TURN, 0}, {{0, 0, -1, 0}, {0, 0, 5, 0}, {0, 0, -6, 0}}, {1, 0, 2}},
     // Moved: the same centres seen from beyond the last one.
-    {"FromTheOtherSide", {0, 0, 10}, {0, 3.14159265f, 0}, {{0, 0, 2}, {0, 0, 8}, {0, 0, 5}}, {1, 2, 0}},
-    {"TiesKeepListOrder", {0, 0, 0}, {0, 0, 0}, {{1, 0, 4}, {0, 0, 2}, {-1, 0, 4}, {0, 1, 4}}, {1, 0, 2, 3}},
+    {"FromTheOtherSide", {0, 0, 10}, {0, HALF_TURN, 0}, {{0, 0, 2, 0}, {0, 0, 8, 0}, {0, 0, 5, 0}}, {1, 2, 0}},
+    {"TiesKeepListOrder", {0, 0, 0}, {0, 0, 0}, {{1, 0, 4, 1}, {0, 0, 2, 1}, {-1, 0, 4, 1}, {0, 1, 3, 2}}, {1, 0, 2, 3}},
     {"Empty", {0, 0, 0}, {0, 0, 0}, {}, {}},
 };
 
@@ -53,9 +57,10 @@ TEST(DrawOrderReuseTest, EachCallSortsItsOwnList) {
     GlkCamera camera;
     camera.setViewFromEuler(glm::vec3{0.0f}, glm::vec3{0.0f});
     DrawOrder order;
-    EXPECT_EQ(order.nearestFirst({{0, 0, 3}, {0, 0, 1}, {0, 0, 2}}, camera.view), (std::vector<uint32_t>{1, 2, 0}));
-    EXPECT_EQ(order.nearestFirst({{0, 0, 1}, {0, 0, 3}}, camera.view), (std::vector<uint32_t>{0, 1}));
-    EXPECT_EQ(order.nearestFirst({{0, 0, 3}, {0, 0, 1}}, camera.view), (std::vector<uint32_t>{1, 0}));
+    EXPECT_EQ(order.nearestFirst({{0, 0, 3, 0}, {0, 0, 1, 0}, {0, 0, 2, 0}}, camera.view),
+              (std::vector<uint32_t>{1, 2, 0}));
+    EXPECT_EQ(order.nearestFirst({{0, 0, 1, 0}, {0, 0, 3, 0}}, camera.view), (std::vector<uint32_t>{0, 1}));
+    EXPECT_EQ(order.nearestFirst({{0, 0, 3, 0}, {0, 0, 1, 0}}, camera.view), (std::vector<uint32_t>{1, 0}));
 }
 
 }  // namespace
