@@ -49,7 +49,7 @@ const DrawOrderCase CASES[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Views, DrawOrderTest, ::testing::ValuesIn(CASES),
-                         [](const auto& info) { return std::string{info.param.name}; });
+                         [](const auto& caseInfo) { return std::string{caseInfo.param.name}; });
 
 // The order is rebuilt from scratch each frame: a shorter list after a longer one, and a
 // reversed scene, come out right.
