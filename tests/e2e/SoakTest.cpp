@@ -101,7 +101,12 @@ TEST(SoakTest, MemoryLevelsOffWhileEveryControlIsUsed) {
     // at about 260 MiB from 175), so a short run's windows still see them grow by a few percent;
     // a leak of anything frame- or resize-sized would still move it far more than its bound.
     const double bound = length >= 180s ? 0.02 : 0.05;
-    EXPECT_LE(std::abs(change), bound) << "resident memory still moving: " << before << " kB, then " << last << " kB";
+    EXPECT_LE(change, bound) << "resident memory still growing: " << before << " kB, then " << last << " kB";
+    // A short run may also catch the driver trimming its caches (a fall of 6% was seen), which
+    // is no leak; only a run long enough for them to settle is held to a level floor both ways.
+    if (length >= 180s) {
+        EXPECT_GE(change, -bound) << "resident memory still falling: " << before << " kB, then " << last << " kB";
+    }
 }
 
 }  // namespace
