@@ -3,6 +3,7 @@
 #include <array>
 
 #include "gpu/CommandRecording.h"
+#include "present/PresentRenderPass.h"
 
 namespace glk {
 
@@ -37,54 +38,15 @@ PresentPassSplit::PresentPassSplit(const GlkDevice& device, VkFormat colourForma
 
 Owned<VkRenderPass> PresentPassSplit::makeRenderPass(VkFormat colourFormat, VkFormat depthFormat,
                                                      VkAttachmentLoadOp depthLoad) const {
-    // Same formats, samples and subpass as the presentation pass: its framebuffers and
-    // pipelines work with these passes too.
-    VkAttachmentDescription colour{};
-    colour.format = colourFormat;
-    colour.samples = VK_SAMPLE_COUNT_1_BIT;
-    colour.loadOp = VK_ATTACHMENT_LOAD_OP_LOAD;
-    colour.storeOp = VK_ATTACHMENT_STORE_OP_STORE;
-    colour.stencilLoadOp = VK_ATTACHMENT_LOAD_OP_DONT_CARE;
-    colour.stencilStoreOp = VK_ATTACHMENT_STORE_OP_DONT_CARE;
-    colour.initialLayout = VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL;
-    colour.finalLayout = VK_IMAGE_LAYOUT_PRESENT_SRC_KHR;
-
-    VkAttachmentDescription depth = colour;
-    depth.format = depthFormat;
-    depth.loadOp = depthLoad;
-    depth.initialLayout = depthLoad == VK_ATTACHMENT_LOAD_OP_LOAD ? VK_IMAGE_LAYOUT_DEPTH_STENCIL_ATTACHMENT_OPTIMAL
-                                                                  : VK_IMAGE_LAYOUT_UNDEFINED;
-    depth.finalLayout = VK_IMAGE_LAYOUT_DEPTH_STENCIL_ATTACHMENT_OPTIMAL;
-
-    const VkAttachmentReference colourRef{0, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL};
-    const VkAttachmentReference depthRef{1, VK_IMAGE_LAYOUT_DEPTH_STENCIL_ATTACHMENT_OPTIMAL};
-    VkSubpassDescription subpass{};
-    subpass.pipelineBindPoint = VK_PIPELINE_BIND_POINT_GRAPHICS;
-    subpass.colorAttachmentCount = 1;
-    subpass.pColorAttachments = &colourRef;
-    subpass.pDepthStencilAttachment = &depthRef;
-
-    // Compatibility asks for the presentation pass's dependency exactly.
-    VkSubpassDependency dependency{};
-    dependency.srcSubpass = VK_SUBPASS_EXTERNAL;
-    dependency.dstSubpass = 0;
-    dependency.srcStageMask = VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT |
-                              VK_PIPELINE_STAGE_EARLY_FRAGMENT_TESTS_BIT | VK_PIPELINE_STAGE_LATE_FRAGMENT_TESTS_BIT;
-    dependency.srcAccessMask = VK_ACCESS_DEPTH_STENCIL_ATTACHMENT_WRITE_BIT;
-    dependency.dstStageMask =
-        VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT | VK_PIPELINE_STAGE_EARLY_FRAGMENT_TESTS_BIT;
-    dependency.dstAccessMask = VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT | VK_ACCESS_DEPTH_STENCIL_ATTACHMENT_WRITE_BIT;
-
-    const std::array<VkAttachmentDescription, 2> attachments{colour, depth};
-    VkRenderPassCreateInfo info{};
-    info.sType = VK_STRUCTURE_TYPE_RENDER_PASS_CREATE_INFO;
-    info.attachmentCount = static_cast<uint32_t>(attachments.size());
-    info.pAttachments = attachments.data();
-    info.subpassCount = 1;
-    info.pSubpasses = &subpass;
-    info.dependencyCount = 1;
-    info.pDependencies = &dependency;
-    return device_.create(info, "failed to create render pass!");
+    PresentPassOps ops;
+    ops.colourLoad = VK_ATTACHMENT_LOAD_OP_LOAD;
+    ops.colourInitialLayout = VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL;
+    ops.depthLoad = depthLoad;
+    ops.depthInitialLayout = depthLoad == VK_ATTACHMENT_LOAD_OP_LOAD ? VK_IMAGE_LAYOUT_DEPTH_STENCIL_ATTACHMENT_OPTIMAL
+                                                                     : VK_IMAGE_LAYOUT_UNDEFINED;
+    // The pass after a break loads the depth this one leaves.
+    ops.depthStore = VK_ATTACHMENT_STORE_OP_STORE;
+    return makePresentRenderPass(device_, colourFormat, depthFormat, ops);
 }
 
 void PresentPassSplit::restoreDepth(VkCommandBuffer commandBuffer, const Target& target) const {
