@@ -1,6 +1,7 @@
 #include "app/RunObjects.h"
 
 #include "app/GlkApp.h"
+#include "gpu/VkCheck.h"
 #include "render/Particle.h"
 
 namespace glk {
@@ -24,7 +25,7 @@ bool RunObjects::followSwapChain(GlkApp& app) {
     if (extent.width == current.width && extent.height == current.height) {
         return false;
     }
-    vkDeviceWaitIdle(app.device().logicalDevice());
+    vkCheck(vkDeviceWaitIdle(app.device().logicalDevice()), "failed to wait for the device!");
     deferred.resize(extent);
     app.descriptors().writeOcclusionImage(deferred.ssao().blurredImageInfo());
     return true;

@@ -30,6 +30,8 @@ struct RunObjects {
     class IdleGuard {
     public:
         explicit IdleGuard(const GlkDevice& device) : device_{device} {}
+        // A destructor cannot report a lost device; whatever failed is reported by the frame
+        // that met it first.
         ~IdleGuard() { vkDeviceWaitIdle(device_.logicalDevice()); }
         IdleGuard(const IdleGuard&) = delete;
         IdleGuard& operator=(const IdleGuard&) = delete;

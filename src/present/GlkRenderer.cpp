@@ -49,7 +49,7 @@ void GlkRenderer::rebuildSwapChain() {
         size = window_.extent();
         glfwWaitEvents();
     }
-    vkDeviceWaitIdle(device_.logicalDevice());
+    vkCheck(vkDeviceWaitIdle(device_.logicalDevice()), "failed to wait for the device!");
 
     if (!swapChain_) {
         swapChain_ = std::make_unique<GlkSwapChain>(device_, size);
