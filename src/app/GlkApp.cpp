@@ -55,7 +55,7 @@ GlkApp::GlkApp(const Config& config)
       renderer_{window_, device_},
       particleSystem_{device_, PARTICLE_COUNT, glm::vec4{1.3f, -0.2f, -1.8f, 0.0f},
                       config.particleSeed.value_or(ParticleSystem::timeSeed())} {
-    loadScene(device_, SCENE_PATH, gameObjects_, cameraObject_, lights_, settings_);
+    loadScene(device_, config.scenePath, gameObjects_, cameraObject_, lights_, settings_);
     // Texture ids are process-wide and a model that failed part-way has used some, so each
     // texture goes into the slot its id names rather than the next free one.
     std::map<uint32_t, VkDescriptorImageInfo> textures;

@@ -29,14 +29,16 @@ public:
     static constexpr uint32_t PARTICLE_COUNT = 131072;
     static constexpr const char* SCENE_PATH = "resources/scenes/scene0.xml";
 
-    // How the window and the particle cloud are made. The defaults are the program's; a
-    // measurement wants a window of its own size and a cloud that is the same every run.
+    // How the window, the particle cloud and the scene are made. The defaults are the program's; a
+    // measurement wants a window of its own size, a cloud that is the same every run and may
+    // want a scene of its own.
     struct Config {
         int width = windowWidth;
         int height = windowHeight;
         GlkWindow::Mode windowMode = GlkWindow::Mode::FullScreen;
         std::string title = "Glimmerkiln";
         std::optional<uint32_t> particleSeed;  // empty: seeded from the calendar time
+        std::string scenePath = SCENE_PATH;    // read, like the models it names, from the working directory
     };
 
     GlkApp();

@@ -15,8 +15,8 @@ namespace glk {
 
 namespace {
 
-constexpr std::string_view OPTION_NAMES[] = {"--frames", "--warmup", "--floor-frames", "--ssao",
-                                             "--view",   "--size",   "--screenshot",   "--json"};
+constexpr std::string_view OPTION_NAMES[] = {"--frames", "--warmup",     "--floor-frames", "--ssao", "--view",
+                                             "--size",   "--screenshot", "--json",         "--scene"};
 
 // "0, 1, 2 or 3 (normal, SSAO only, normals, depth)"
 std::string viewChoices() {
@@ -179,7 +179,7 @@ void BenchOptions::apply(const std::string& name, const std::optional<std::strin
         if (text.empty()) {
             reject(name, text);
         }
-        jsonPath_ = text;
+        (name == "--json" ? jsonPath_ : scenePath_) = text;
     }
 }
 
@@ -188,12 +188,13 @@ std::string BenchOptions::usage() {
     return "usage: glimmerkiln-bench [--frames N] [--warmup N] [--floor-frames N] [--ssao on|off] [--view 0-" +
            lastView +
            "]\n"
-           "                         [--size WxH] [--isolate-passes] [--screenshot FILE.png] [--json FILE]\n"
+           "                         [--size WxH] [--scene FILE] [--isolate-passes] [--screenshot FILE.png]\n"
+           "                         [--json FILE]\n"
            "\n"
-           "Renders the scene resources/scenes/scene0.xml (start it from the repository root) with the\n"
-           "program's own frame sequence at a fixed time step of 1/30 s per frame, and prints frame\n"
-           "rate, frame times, GPU time per pass and CPU recording time, beside a floor frame that\n"
-           "only clears and presents.\n"
+           "Renders a scene (start it from the repository root, where it finds the shaders; the\n"
+           "scene's model paths are read from there too) with the program's own frame sequence at a\n"
+           "fixed time step of 1/30 s per frame, and prints frame rate, frame times, GPU time per pass\n"
+           "and CPU recording time, beside a floor frame that only clears and presents.\n"
            "\n"
            "  --frames N             frames measured, 1 to " +
            std::to_string(MAX_FRAMES) + " (default " + std::to_string(DEFAULT_FRAMES) +
@@ -210,6 +211,9 @@ std::string BenchOptions::usage() {
            " (default: the scene's)\n"
            "  --size WxH             window size in pixels (default " +
            std::to_string(DEFAULT_WIDTH) + "x" + std::to_string(DEFAULT_HEIGHT) +
+           ")\n"
+           "  --scene FILE           scene file to render (default " +
+           std::string{DEFAULT_SCENE} +
            ")\n"
            "  --isolate-passes       also draw the frames again with every pass alone, and time each\n"
            "  --screenshot FILE.png  write the last presented image as PNG\n"

@@ -19,6 +19,8 @@ public:
     static constexpr uint32_t DEFAULT_WIDTH = 1920;
     static constexpr uint32_t DEFAULT_HEIGHT = 1080;
     static constexpr uint32_t MAX_SIDE = 16384;
+    // The program's own scene; like it, the bench reads paths relative to its working directory.
+    static constexpr const char* DEFAULT_SCENE = "resources/scenes/scene0.xml";
 
     // The arguments after the program name; "--name value" and "--name=value" both work.
     static BenchOptions parse(const std::vector<std::string>& arguments);
@@ -34,6 +36,8 @@ public:
     std::optional<int32_t> view() const { return view_; }
     uint32_t width() const { return width_; }
     uint32_t height() const { return height_; }
+    // Model paths inside the scene are read as the program reads them: from the working directory.
+    const std::string& scenePath() const { return scenePath_; }
     // Empty: not asked for.
     const std::string& screenshotPath() const { return screenshotPath_; }
     const std::string& jsonPath() const { return jsonPath_; }
@@ -50,6 +54,7 @@ private:
     std::optional<int32_t> view_;
     uint32_t width_ = DEFAULT_WIDTH;
     uint32_t height_ = DEFAULT_HEIGHT;
+    std::string scenePath_ = DEFAULT_SCENE;
     std::string screenshotPath_;
     std::string jsonPath_;
 };

@@ -85,6 +85,7 @@ void BenchReport::writeText(std::ostream& out) const {
     out << "\nGlimmerkiln benchmark\n"
         << "  device            " << deviceName << ", driver " << driverVersion << '\n'
         << "  size              " << width << "x" << height << '\n'
+        << "  scene             " << scenePath << ", " << objects << (objects == 1 ? " object" : " objects") << '\n'
         << "  settings          SSAO " << (ssaoOn ? "on" : "off") << ", view " << view << " (" << viewName(view)
         << "), " << frames << " frames after " << warmup << " warm-up, time step " << timeStepSeconds << " s\n"
         << "  floor frames      " << floorFrames << (isolatedPasses ? ", passes also timed alone" : "") << "\n\n";
@@ -136,6 +137,7 @@ std::string BenchReport::json() const {
         {"device", deviceName},
         {"driverVersion", driverVersion},
         {"size", {{"width", width}, {"height", height}}},
+        {"scene", {{"path", scenePath}, {"objects", objects}}},
         {"settings",
          {{"frames", frames},
           {"warmup", warmup},

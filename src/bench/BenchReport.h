@@ -20,6 +20,8 @@ struct BenchReport {
     std::string driverVersion;
     uint32_t width = 0;
     uint32_t height = 0;
+    std::string scenePath;
+    size_t objects = 0;  // game objects loaded from the scene
     uint32_t frames = 0;
     uint32_t warmup = 0;
     uint32_t floorFrames = 0;

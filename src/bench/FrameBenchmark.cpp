@@ -49,6 +49,7 @@ FrameBenchmark::FrameBenchmark(GlkApp& app, RunObjects& objects, const BenchOpti
       ssaoOn_{options.ssao().value_or(app.settings().ssaoEnabled)},
       view_{options.view().value_or(app.settings().debugMode)},
       screenshotPath_{options.screenshotPath()},
+      scenePath_{options.scenePath()},
       timer_{app.device(), static_cast<uint32_t>(GlkSwapChain::FRAMES_IN_FLIGHT), TIMER_PASSES} {
     if (!screenshotPath_.empty()) {
         GlkDevice& device = app.device();
@@ -316,6 +317,8 @@ BenchReport FrameBenchmark::report() const {
     result.driverVersion = driverText(app_.device());
     result.width = objects_.startExtent.width;
     result.height = objects_.startExtent.height;
+    result.scenePath = scenePath_;
+    result.objects = app_.gameObjects().size();
     result.frames = frames_;
     result.warmup = warmup_;
     result.ssaoOn = ssaoOn_;

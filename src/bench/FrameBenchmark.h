@@ -95,6 +95,7 @@ private:
     bool ssaoOn_;
     int32_t view_;
     std::string screenshotPath_;
+    std::string scenePath_;
     PassTimer timer_;
     std::optional<SwapChainCapture> capture_;
     std::optional<PresentPassSplit> presentSplit_;

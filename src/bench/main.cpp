@@ -6,15 +6,20 @@
 #include <iostream>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/GlkApp.h"
 #include "app/RunObjects.h"
+#include "assets/SceneDescription.h"
 #include "bench/BenchOptions.h"
 #include "bench/BenchReport.h"
 #include "bench/FrameBenchmark.h"
 
 namespace {
+
+static_assert(std::string_view{glk::BenchOptions::DEFAULT_SCENE} == glk::GlkApp::SCENE_PATH,
+              "the bench measures the program's own scene unless told otherwise");
 
 // Checked before the run, which can take minutes, rather than after it.
 void requireFolder(const std::string& path, const char* what) {
@@ -25,10 +30,21 @@ void requireFolder(const std::string& path, const char* what) {
     }
 }
 
-void requireScene() {
-    if (!std::filesystem::is_regular_file(glk::GlkApp::SCENE_PATH)) {
-        throw std::runtime_error(std::string{"scene file not found: "} + glk::GlkApp::SCENE_PATH +
+std::string nothingToRender(const std::string& path) { return "the scene " + path + " has nothing to render"; }
+
+// Read once without a device, so a scene that cannot give a measurement is refused in one line
+// before a window opens; the program itself would run it and show an empty frame.
+void requireScene(const std::string& path) {
+    if (!std::filesystem::is_regular_file(path)) {
+        throw std::runtime_error("scene file not found: " + path +
                                  " (start glimmerkiln-bench from the repository root)");
+    }
+    const glk::SceneDescription scene = glk::SceneDescription::readFile(path);
+    if (scene.problem == glk::SceneDescription::Problem::UNREADABLE) {
+        throw std::runtime_error("cannot read the scene file " + path + " as XML");
+    }
+    if (scene.objects.empty()) {
+        throw std::runtime_error(nothingToRender(path));
     }
 }
 
@@ -48,9 +64,11 @@ void benchmark(const glk::BenchOptions& options) {
     config.windowMode = glk::GlkWindow::Mode::Windowed;
     config.title = "glimmerkiln-bench";
     config.particleSeed = glk::FrameBenchmark::PARTICLE_SEED;
+    config.scenePath = options.scenePath();
     glk::GlkApp app{config};
+    // Every model failed to load: the loader has said why, line by line.
     if (app.gameObjects().empty()) {
-        throw std::runtime_error(std::string{"the scene "} + glk::GlkApp::SCENE_PATH + " has nothing to render");
+        throw std::runtime_error(nothingToRender(options.scenePath()));
     }
     glk::RunObjects objects{app};
     if (objects.startExtent.width != options.width() || objects.startExtent.height != options.height()) {
@@ -75,7 +93,7 @@ int main(int argc, char** argv) {
             std::cout << glk::BenchOptions::usage() << std::flush;
             return 0;
         }
-        requireScene();
+        requireScene(options.scenePath());
         requireFolder(options.screenshotPath(), "screenshot");
         requireFolder(options.jsonPath(), "figures");
         benchmark(options);

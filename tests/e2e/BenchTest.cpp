@@ -1,6 +1,7 @@
 #include <stb_image.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -61,13 +62,29 @@ std::optional<DecodedPng> decodePng(const std::string& path) {
     return image;
 }
 
+void expectSceneScreenshot(const std::string& path, int width, int height) {
+    const std::optional<DecodedPng> image = decodePng(path);
+    ASSERT_TRUE(image) << "cannot decode " << path;
+    EXPECT_EQ(image->width, width);
+    EXPECT_EQ(image->height, height);
+    // The presentation clear is 0.1 grey (89 or 90 once encoded as sRGB); the scene covers much of it.
+    size_t scenePixels = 0;
+    for (size_t i = 0; i < image->rgb.size(); i += 3) {
+        const bool clearGrey = image->rgb[i] >= 89 && image->rgb[i] <= 90 && image->rgb[i] == image->rgb[i + 1] &&
+                               image->rgb[i] == image->rgb[i + 2];
+        scenePixels += clearGrey ? 0 : 1;
+    }
+    EXPECT_GT(scenePixels, size_t(width) * height / 4) << path;
+}
+
 // ---------------------------------------------------------------- refusals
 
 struct RefusalCase {
     const char* name;
     std::vector<std::string> arguments;
-    const char* message;
+    const char* message;  // "{scene}" stands for the path of the scene written from sceneText
     bool elsewhere = false;  // started from a folder without the scene
+    const char* sceneText = nullptr;  // given: written to a file that --scene names
 };
 
 void PrintTo(const RefusalCase& testCase, std::ostream* out) { *out << testCase.name; }
@@ -90,6 +107,20 @@ const RefusalCase REFUSAL_CASES[] = {
      {"--frames", "1"},
      "scene file not found: resources/scenes/scene0.xml (start glimmerkiln-bench from the repository root)",
      true},
+    {"GivenSceneMissing",
+     {"--scene", "resources/scenes/none.xml"},
+     "scene file not found: resources/scenes/none.xml (start glimmerkiln-bench from the repository root)"},
+    {"GivenSceneIsAFolder",
+     {"--scene", "resources/scenes"},
+     "scene file not found: resources/scenes (start glimmerkiln-bench from the repository root)"},
+    {"GivenSceneEmpty", {}, "the scene {scene} has nothing to render", false, "<Scene/>"},
+    {"GivenSceneWithoutModels",
+     {},
+     "the scene {scene} has nothing to render",
+     false,
+     "<Scene><Light type=\"Point\"/><GameObject><Transform/></GameObject></Scene>"},
+    {"GivenSceneWithoutSceneElement", {}, "the scene {scene} has nothing to render", false, "<World/>"},
+    {"GivenSceneNotXml", {}, "cannot read the scene file {scene} as XML", false, "<Scene><GameObject model=\"a\">"},
 };
 
 class BenchRefusalTest : public ::testing::TestWithParam<RefusalCase> {};
@@ -98,12 +129,20 @@ class BenchRefusalTest : public ::testing::TestWithParam<RefusalCase> {};
 TEST_P(BenchRefusalTest, EndsWithStatusOneAndOneLine) {
     const RefusalCase& testCase = GetParam();
     const TempDir elsewhere;
+    std::vector<std::string> arguments = testCase.arguments;
+    std::string message = testCase.message;
+    if (testCase.sceneText != nullptr) {
+        const std::string scene = elsewhere.file("scene.xml");
+        writeTextFile(scene, testCase.sceneText);
+        arguments.insert(arguments.end(), {"--scene", scene});
+        message.replace(message.find("{scene}"), 7, scene);
+    }
     const BenchRun run =
-        runBench(testCase.arguments, testCase.elsewhere ? elsewhere.path().string() : std::string{GLK_SOURCE_DIR});
+        runBench(arguments, testCase.elsewhere ? elsewhere.path().string() : std::string{GLK_SOURCE_DIR});
     ASSERT_TRUE(run.exit.exitedInTime) << run.transcript;
     EXPECT_FALSE(run.exit.signaled);
     EXPECT_EQ(run.exit.status, 1);
-    EXPECT_EQ(run.exit.err, std::string{testCase.message} + "\n");
+    EXPECT_EQ(run.exit.err, message + "\n");
     EXPECT_EQ(run.exit.out, "");
 }
 
@@ -115,11 +154,56 @@ TEST(BenchHelpTest, PrintsUsageAndSucceeds) {
     ASSERT_TRUE(run.exit.exitedInTime) << run.transcript;
     EXPECT_EQ(run.exit.status, 0);
     EXPECT_TRUE(run.exit.out.starts_with("usage: glimmerkiln-bench [--frames N]")) << run.exit.out;
-    for (const char* option : {"--frames", "--warmup", "--floor-frames", "--ssao", "--view", "--size",
+    for (const char* option : {"--frames", "--warmup", "--floor-frames", "--ssao", "--view", "--size", "--scene",
                                "--isolate-passes", "--screenshot", "--json"}) {
         EXPECT_NE(run.exit.out.find(std::string{"\n  "} + option + " "), std::string::npos) << option;
     }
     EXPECT_EQ(run.exit.err, "");
+}
+
+// ---------------------------------------------------------------- a scene of the user's
+
+// Model paths are read from the working directory, as the program reads them, wherever the
+// scene file lies: this scene is in a folder of its own, its models only under the repository.
+TEST(BenchSceneTest, MeasuresAGivenSceneWithModelsFromTheWorkingDirectory) {
+    const TempDir folder;
+    const std::string scene = folder.file("two.xml");
+    writeTextFile(scene,
+                  "<Scene>\n"
+                  "  <GameObject model=\"resources/models/floor.obj\"/>\n"
+                  "  <GameObject model=\"resources/models/crates.obj\">\n"
+                  "    <Transform><Translation x=\"-1\" y=\"0\" z=\"1\"/></Transform>\n"
+                  "  </GameObject>\n"
+                  "</Scene>\n");
+    const std::string screenshot = folder.file("two.png");
+    const BenchRun run = runBench({"--scene", scene, "--frames", "1", "--warmup", "1", "--floor-frames", "1", "--size",
+                                   "320x180", "--json", folder.file("figures.json"), "--screenshot", screenshot});
+    ASSERT_TRUE(run.exit.exitedInTime) << run.transcript;
+    ASSERT_EQ(run.exit.status, 0) << run.transcript;
+    EXPECT_EQ(run.exit.err, "");
+    const std::vector<std::string> lines = run.exit.outLines();
+    for (const std::string& expected :
+         std::vector<std::string>{"Loaded object: resources/models/floor.obj", "Loaded object: resources/models/crates.obj",
+                                  "  scene             " + scene + ", 2 objects"}) {
+        EXPECT_NE(std::find(lines.begin(), lines.end(), expected), lines.end()) << expected << "\n" << run.transcript;
+    }
+    const json figures = json::parse(readFile(folder.file("figures.json")));
+    EXPECT_EQ(figures.at("scene").at("path").get<std::string>(), scene);
+    EXPECT_EQ(figures.at("scene").at("objects").get<double>(), 2);
+    expectSceneScreenshot(screenshot, 320, 180);
+}
+
+// The loader reports each model it could not load; with none left there is nothing to measure.
+TEST(BenchSceneTest, RefusesASceneWhoseModelsAllFailAfterTheLoaderSaysWhy) {
+    const TempDir folder;
+    const std::string scene = folder.file("broken.xml");
+    writeTextFile(scene, "<Scene><GameObject model=\"resources/models/none.obj\"/></Scene>\n");
+    const BenchRun run = runBench({"--scene", scene, "--frames", "1", "--size", "160x90"});
+    ASSERT_TRUE(run.exit.exitedInTime) << run.transcript;
+    EXPECT_EQ(run.exit.status, 1) << run.transcript;
+    EXPECT_TRUE(run.exit.err.starts_with("Failed to load model: resources/models/none.obj Error: ")) << run.exit.err;
+    EXPECT_TRUE(run.exit.err.ends_with("\nthe scene " + scene + " has nothing to render\n")) << run.exit.err;
+    EXPECT_EQ(std::count(run.exit.err.begin(), run.exit.err.end(), '\n'), 2) << run.exit.err;
 }
 
 // ---------------------------------------------------------------- short runs
@@ -206,21 +290,6 @@ void expectPassTimes(const json& passes, double frameMs, bool ssao) {
     EXPECT_LE(sum, frameMs);
 }
 
-void expectSceneScreenshot(const std::string& path) {
-    const std::optional<DecodedPng> image = decodePng(path);
-    ASSERT_TRUE(image) << "cannot decode " << path;
-    EXPECT_EQ(image->width, WIDTH);
-    EXPECT_EQ(image->height, HEIGHT);
-    // The presentation clear is 0.1 grey (89 or 90 once encoded as sRGB); the scene covers much of it.
-    size_t scenePixels = 0;
-    for (size_t i = 0; i < image->rgb.size(); i += 3) {
-        const bool clearGrey = image->rgb[i] >= 89 && image->rgb[i] <= 90 && image->rgb[i] == image->rgb[i + 1] &&
-                               image->rgb[i] == image->rgb[i + 2];
-        scenePixels += clearGrey ? 0 : 1;
-    }
-    EXPECT_GT(scenePixels, size_t(WIDTH) * HEIGHT / 4) << path;
-}
-
 class BenchShortRunTest : public ::testing::TestWithParam<ShortRunCase> {};
 
 TEST_P(BenchShortRunTest, GivesSaneFiguresAndAScreenshot) {
@@ -265,7 +334,7 @@ TEST_P(BenchShortRunTest, GivesSaneFiguresAndAScreenshot) {
     }
     // With isolated passes the screenshot comes from an isolated frame: the presentation pass,
     // closed and opened again around its passes, must still show the scene.
-    expectSceneScreenshot(screenshot);
+    expectSceneScreenshot(screenshot, WIDTH, HEIGHT);
 }
 
 INSTANTIATE_TEST_SUITE_P(Ssao, BenchShortRunTest,

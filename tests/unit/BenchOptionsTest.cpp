@@ -23,6 +23,7 @@ struct Expected {
     uint32_t height = BenchOptions::DEFAULT_HEIGHT;
     std::string screenshot;
     std::string json;
+    std::string scene = BenchOptions::DEFAULT_SCENE;
     bool help = false;
 };
 
@@ -60,12 +61,15 @@ const GoodCase GOOD_CASES[] = {
     {"LargestSize", {"--size", "16384x16384"}, with([](Expected& e) { e.width = 16384, e.height = 16384; })},
     {"ScreenshotAnyCase", {"--screenshot", "out/shot.PNG"}, with([](Expected& e) { e.screenshot = "out/shot.PNG"; })},
     {"Json", {"--json", "figures.json"}, with([](Expected& e) { e.json = "figures.json"; })},
+    // Taken as written: it is read, like the models it names, from the working directory.
+    {"SceneRelative", {"--scene", "build/scenes/grid.xml"}, with([](Expected& e) { e.scene = "build/scenes/grid.xml"; })},
+    {"SceneAbsoluteAfterEquals", {"--scene=/tmp/my scene.xml"}, with([](Expected& e) { e.scene = "/tmp/my scene.xml"; })},
     {"Everything",
      {"--json", "f.json", "--screenshot", "s.png", "--size", "640x360", "--view", "2", "--ssao", "off", "--warmup", "1",
-      "--frames", "9"},
+      "--frames", "9", "--scene", "s.xml"},
      with([](Expected& e) {
          e.frames = 9, e.warmup = 1, e.ssao = false, e.view = 2, e.width = 640, e.height = 360;
-         e.screenshot = "s.png", e.json = "f.json";
+         e.screenshot = "s.png", e.json = "f.json", e.scene = "s.xml";
      })},
     {"Help", {"--help"}, with([](Expected& e) { e.help = true; })},
     {"ShortHelp", {"-h"}, with([](Expected& e) { e.help = true; })},
@@ -90,6 +94,7 @@ TEST_P(BenchOptionsGoodTest, ParsesInto) {
     EXPECT_EQ(options.height(), expected.height);
     EXPECT_EQ(options.screenshotPath(), expected.screenshot);
     EXPECT_EQ(options.jsonPath(), expected.json);
+    EXPECT_EQ(options.scenePath(), expected.scene);
 }
 
 INSTANTIATE_TEST_SUITE_P(Arguments, BenchOptionsGoodTest, ::testing::ValuesIn(GOOD_CASES),
@@ -144,6 +149,10 @@ const BadCase BAD_CASES[] = {
     {"ScreenshotMissing", {"--screenshot"}, "--screenshot needs a file name ending in .png"},
     {"JsonEmpty", {"--json="}, "--json needs a file name, got ''"},
     {"JsonMissing", {"--json"}, "--json needs a file name"},
+    {"SceneEmpty", {"--scene="}, "--scene needs a file name, got ''"},
+    {"SceneMissing", {"--scene"}, "--scene needs a file name"},
+    {"SceneFollowedByOption", {"--scene", "--frames", "2"}, "--scene needs a file name"},
+    {"SceneTwice", {"--scene", "a.xml", "--scene", "b.xml"}, "--scene is given twice"},
     {"UnknownOption", {"--fps", "3"}, "unknown option '--fps' (see --help)"},
     {"UnknownOptionWithValue", {"--fps=3"}, "unknown option '--fps' (see --help)"},
     {"Positional", {"frames"}, "unexpected argument 'frames' (see --help)"},

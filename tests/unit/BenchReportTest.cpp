@@ -53,6 +53,8 @@ BenchReport sampleReport() {
     report.driverVersion = "Mesa 25.0.7";
     report.width = 320;
     report.height = 180;
+    report.scenePath = "build/scaling/scenes/objects-10.xml";
+    report.objects = 10;
     report.frames = 4;
     report.warmup = 1;
     report.ssaoOn = false;
@@ -80,6 +82,8 @@ TEST(BenchReportTest, JsonCarriesSetupAndFiguresWithNullForPassesThatDidNotRun) 
     EXPECT_EQ(root.at("driverVersion").get<std::string>(), "Mesa 25.0.7");
     EXPECT_EQ(root.at("size").at("width").get<double>(), 320.0);
     EXPECT_EQ(root.at("size").at("height").get<double>(), 180.0);
+    EXPECT_EQ(root.at("scene").at("path").get<std::string>(), "build/scaling/scenes/objects-10.xml");
+    EXPECT_EQ(root.at("scene").at("objects").get<double>(), 10.0);
 
     const json& settings = root.at("settings");
     EXPECT_EQ(settings.at("frames").get<double>(), 4.0);
@@ -154,6 +158,8 @@ TEST(BenchReportTest, TextNamesEveryPassAndMarksThoseThatDidNotRun) {
     EXPECT_TRUE(std::regex_search(out, std::regex{"\n  particle draw +30\\.000\n"})) << out;
     EXPECT_TRUE(std::regex_search(out, std::regex{"\n  sum +52\\.500\n"})) << out;
     EXPECT_NE(out.find("SSAO off, view 2 (normals)"), std::string::npos) << out;
+    EXPECT_NE(out.find("\n  scene             build/scaling/scenes/objects-10.xml, 10 objects\n"), std::string::npos)
+        << out;
     // The stream's own formatting comes back as it was.
     EXPECT_TRUE(text.flags() & std::ios::scientific);
 }

@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <stdexcept>
 
-#define STB_IMAGE_WRITE_IMPLEMENTATION
 #include <stb_image_write.h>
 
 namespace glk::scenegen {

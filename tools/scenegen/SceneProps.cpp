@@ -243,4 +243,12 @@ std::vector<Prop> buildProps() {
     return props;
 }
 
+std::vector<SceneLight> courtyardLights() {
+    return {
+        {{5.0f, -1.5f, 0.0f}, {1.0f, 0.8f, 0.58f}, 1.6f},    // warm key light; the renderer circles it
+        {{-2.5f, -3.5f, 2.0f}, {0.6f, 0.7f, 0.9f}, 0.6f},    // cool fill from above the walls
+        {{1.3f, -0.6f, -1.8f}, {1.0f, 0.55f, 0.2f}, 0.8f},   // glow over the fire bowl
+    };
+}
+
 }  // namespace glk::scenegen

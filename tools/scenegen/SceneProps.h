@@ -6,6 +6,7 @@
 #include <glm/glm.hpp>
 
 #include "MeshBuilder.h"
+#include "SceneWriter.h"
 #include "TexturePainter.h"
 
 namespace glk::scenegen {
@@ -30,5 +31,8 @@ struct Prop {
 // The courtyard: centred on the origin, floor at height 0, everything within 5 units of the
 // centre lines and below the camera's orbit, with the fire bowl under the particle emitter.
 std::vector<Prop> buildProps();
+
+// The courtyard's lights; the first is the one the renderer circles.
+std::vector<SceneLight> courtyardLights();
 
 }  // namespace glk::scenegen

@@ -1,11 +1,18 @@
-// Writes the delivered scene under <repository>/resources: one OBJ + MTL per prop in
-// resources/models, their PNG textures in resources/models/textures and resources/scenes/scene0.xml.
-// Every texture file belongs to exactly one material of one model, and every model is placed once:
-// the renderer addresses textures by load order, which shared files would break.
+// glk_scenegen [ROOT]
+//   Writes the delivered scene under ROOT/resources (ROOT: the working directory by default): one
+//   OBJ + MTL per prop in resources/models, their PNG textures in resources/models/textures and
+//   resources/scenes/scene0.xml. Every texture file belongs to exactly one material of one model,
+//   and every model is placed once.
+// glk_scenegen --grid OUT [ROOT]
+//   Writes the scenes that grow the delivered one object by object and texture by texture into
+//   OUT (see GridScenes), for a renderer started from ROOT, which holds the delivered resources.
 #include <exception>
 #include <filesystem>
 #include <iostream>
+#include <string>
+#include <vector>
 
+#include "GridScenes.h"
 #include "ModelWriter.h"
 #include "SceneProps.h"
 #include "SceneWriter.h"
@@ -28,14 +35,6 @@ ModelPart paintPart(const fs::path& modelDirectory, const std::string& prop, Pro
     return model;
 }
 
-std::vector<SceneLight> sceneLights() {
-    return {
-        {{5.0f, -1.5f, 0.0f}, {1.0f, 0.8f, 0.58f}, 1.6f},    // warm key light; the renderer circles it
-        {{-2.5f, -3.5f, 2.0f}, {0.6f, 0.7f, 0.9f}, 0.6f},    // cool fill from above the walls
-        {{1.3f, -0.6f, -1.8f}, {1.0f, 0.55f, 0.2f}, 0.8f},   // glow over the fire bowl
-    };
-}
-
 void generate(const fs::path& root) {
     const fs::path models = root / "resources" / "models";
     fs::create_directories(models / "textures");
@@ -52,15 +51,35 @@ void generate(const fs::path& root) {
         objects.push_back({"resources/models/" + prop.name + ".obj", prop.translation, prop.yaw});
         std::cout << prop.name << ": " << parts.size() << " material(s), " << triangles << " triangles\n";
     }
-    writeScene(root / "resources" / "scenes" / "scene0.xml", sceneLights(), objects);
+    writeScene(root / "resources" / "scenes" / "scene0.xml", courtyardLights(), objects);
     std::cout << "wrote " << (root / "resources").string() << "\n";
+}
+
+void generateGrid(const fs::path& out, const fs::path& root) {
+    GridScenes scenes{root, out};
+    for (const std::size_t objects : GridScenes::OBJECT_COUNTS) {
+        std::cout << "wrote " << scenes.writeObjectScene(objects).string() << "\n";
+    }
+    for (const std::size_t textures : GridScenes::TEXTURE_COUNTS) {
+        std::cout << "wrote " << scenes.writeTextureScene(GridScenes::TEXTURE_SCENE_OBJECTS, textures).string()
+                  << "\n";
+    }
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    const std::vector<std::string> arguments(argv + 1, argv + argc);
     try {
-        generate(argc > 1 ? fs::path{argv[1]} : fs::current_path());
+        if (!arguments.empty() && arguments.front() == "--grid") {
+            if (arguments.size() < 2 || arguments.size() > 3) {
+                std::cerr << "usage: glk_scenegen [ROOT] | glk_scenegen --grid OUT [ROOT]\n";
+                return 1;
+            }
+            generateGrid(arguments[1], arguments.size() == 3 ? fs::path{arguments[2]} : fs::current_path());
+        } else {
+            generate(arguments.empty() ? fs::current_path() : fs::path{arguments.front()});
+        }
     } catch (const std::exception& error) {
         std::cerr << "glk_scenegen: " << error.what() << "\n";
         return 1;

@@ -1,0 +1,161 @@
+// scripts/bench-scaling's report, fed bench figures made up from known costs: the fit must give
+// those costs back, and the tables must put each run's figures in its own row.
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+#include <stb_image.h>
+
+#include "FixtureFiles.h"
+
+namespace glk {
+namespace {
+
+using test::TempDir;
+
+struct Costs {
+    double fixedMs;
+    double perMegapixelMs;
+    double perObjectMs;
+};
+
+constexpr Costs SSAO_ON{120.0, 60.0, 0.25};
+constexpr Costs SSAO_OFF{40.0, 25.0, 0.125};
+constexpr std::array<std::array<int, 2>, 3> SIZES{{{960, 540}, {1920, 1080}, {2560, 1440}}};
+constexpr int TEXTURE_SCENE_OBJECTS = 128;
+constexpr double FLOOR_MS = 5.0;
+
+double frameMs(const Costs& costs, int width, int height, int objects) {
+    return costs.fixedMs + costs.perMegapixelMs * width * height / 1e6 + costs.perObjectMs * objects;
+}
+
+// The members of a bench JSON document that the report reads.
+void writeRun(const std::filesystem::path& runs, const std::string& scene, int objects, int width, int height, bool ssao,
+              double medianMs) {
+    const nlohmann::json figures{
+        {"device", "llvmpipe (test)"},
+        {"driverVersion", "0.0.1"},
+        {"size", {{"width", width}, {"height", height}}},
+        {"scene", {{"path", "/somewhere/scenes/" + scene + ".xml"}, {"objects", objects}}},
+        {"settings", {{"frames", 8}, {"warmup", 3}, {"floorFrames", 100}, {"ssao", ssao}}},
+        {"frame", {{"medianMs", medianMs}}},
+        {"floor", {{"medianMs", FLOOR_MS}}},
+        {"frameOverFloor", medianMs / FLOOR_MS},
+    };
+    const std::string name = scene + "_" + std::to_string(width) + "x" + std::to_string(height) + "_ssao-" +
+                             (ssao ? "on" : "off") + ".json";
+    test::writeTextFile(runs / name, figures.dump(2));
+}
+
+struct ScriptRun {
+    int status = -1;
+    std::string out;
+};
+
+ScriptRun runReport(const std::filesystem::path& folder) {
+    const std::string command =
+        std::string{GLK_SOURCE_DIR} + "/scripts/bench-scaling --report '" + folder.string() + "' 2>&1";
+    ScriptRun run;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr) {
+        return run;
+    }
+    std::array<char, 4096> buffer{};
+    size_t read = 0;
+    while ((read = fread(buffer.data(), 1, buffer.size(), pipe)) > 0) {
+        run.out.append(buffer.data(), read);
+    }
+    run.status = pclose(pipe);
+    return run;
+}
+
+// The figures are written and reported on once; each test reads the one report.
+class ScalingReportTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        folder_ = new TempDir;
+        const std::filesystem::path runs = folder_->path() / "runs";
+        std::filesystem::create_directories(runs);
+        for (const auto& [width, height] : SIZES) {
+            for (const bool ssao : {true, false}) {
+                const Costs& costs = ssao ? SSAO_ON : SSAO_OFF;
+                for (const int objects : {10, 100, 1000}) {
+                    writeRun(runs, "objects-" + std::to_string(objects), objects, width, height, ssao,
+                             frameMs(costs, width, height, objects));
+                }
+                // Made-up texture costs: 16 and 128 textures take 1.5 and 2 times the one-texture frame.
+                const double oneTexture = frameMs(costs, width, height, TEXTURE_SCENE_OBJECTS) + 7.0;
+                for (const int textures : {1, 16, 128}) {
+                    writeRun(runs, "textures-" + std::to_string(textures), TEXTURE_SCENE_OBJECTS, width, height, ssao,
+                             textures == 1 ? oneTexture : oneTexture * (textures == 16 ? 1.5 : 2.0));
+                }
+            }
+        }
+        run_ = new ScriptRun{runReport(folder_->path())};
+    }
+
+    static void TearDownTestSuite() {
+        delete run_;
+        delete folder_;
+    }
+
+    static TempDir* folder_;
+    static ScriptRun* run_;
+};
+
+TempDir* ScalingReportTest::folder_ = nullptr;
+ScriptRun* ScalingReportTest::run_ = nullptr;
+
+TEST_F(ScalingReportTest, FitGivesBackTheCostsTheFiguresWereMadeFrom) {
+    const ScriptRun& run = *run_;
+    ASSERT_EQ(run.status, 0) << run.out;
+    for (const auto& [setting, costs] : {std::pair{"on", SSAO_ON}, std::pair{"off", SSAO_OFF}}) {
+        const std::regex line{std::string{"- SSAO "} + setting +
+                              R"( +fixed ([0-9.]+) \+- [0-9.]+ ms, ([0-9.]+) \+- [0-9.]+ ms per megapixel, ([0-9.]+) \+- [0-9.]+ ms per object)"};
+        std::smatch match;
+        ASSERT_TRUE(std::regex_search(run.out, match, line)) << setting << "\n" << run.out;
+        EXPECT_NEAR(std::stod(match[1]), costs.fixedMs, 0.1) << setting;
+        EXPECT_NEAR(std::stod(match[2]), costs.perMegapixelMs, 0.1) << setting;
+        EXPECT_NEAR(std::stod(match[3]), costs.perObjectMs, 0.001) << setting;
+    }
+}
+
+TEST_F(ScalingReportTest, RowsCarryTheirRunsFiguresAndTheTextureRatios) {
+    const ScriptRun& run = *run_;
+    ASSERT_EQ(run.status, 0) << run.out;
+    // 2560x1440 with 1000 objects, SSAO off: 40 + 25 x 3.6864 + 125 ms = 257.16 ms, 51.4 floors.
+    EXPECT_NE(run.out.find("| 1000 | 2560x1440 | off | 257.2 | 5.0 | 51.4 | 257.2 |"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("| 10 | 960x540 | on | 153.6 | 5.0 | 30.7 | 153.6 |"), std::string::npos) << run.out;
+    // 128 textures at 1920x1080, SSAO on: twice the one-texture frame of 120 + 124.4 + 32 + 7 ms.
+    EXPECT_NE(run.out.find("| 128 | 1920x1080 | on | 566.8 | 5.0 | 113.4 | 2.00 |"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("| 16 | 960x540 | off | "), std::string::npos) << run.out;
+    EXPECT_TRUE(std::regex_search(run.out, std::regex{R"(\| 16 \| 960x540 \| off \| [0-9.]+ \| 5\.0 \| [0-9.]+ \| 1\.50 \|)"}))
+        << run.out;
+}
+
+TEST_F(ScalingReportTest, DrawsTheChart) {
+    const ScriptRun& run = *run_;
+    ASSERT_EQ(run.status, 0) << run.out;
+    int width = 0;
+    int height = 0;
+    int channels = 0;
+    ASSERT_EQ(stbi_info((folder_->path() / "scaling.png").c_str(), &width, &height, &channels), 1) << run.out;
+    EXPECT_EQ(width, 1500);
+    EXPECT_EQ(height, 520);
+}
+
+TEST(ScalingReportEmptyTest, RefusesAFolderWithoutRuns) {
+    const TempDir folder;
+    const ScriptRun run = runReport(folder.path());
+    EXPECT_NE(run.status, 0);
+    EXPECT_NE(run.out.find("bench-scaling: no runs in"), std::string::npos) << run.out;
+}
+
+}  // namespace
+}  // namespace glk
