@@ -82,8 +82,8 @@ void expectSceneScreenshot(const std::string& path, int width, int height) {
 struct RefusalCase {
     const char* name;
     std::vector<std::string> arguments;
-    const char* message;  // "{scene}" stands for the path of the scene written from sceneText
-    bool elsewhere = false;  // started from a folder without the scene
+    const char* message;              // "{scene}" stands for the path of the scene written from sceneText
+    bool elsewhere = false;           // started from a folder without the scene
     const char* sceneText = nullptr;  // given: written to a file that --scene names
 };
 
@@ -182,9 +182,9 @@ TEST(BenchSceneTest, MeasuresAGivenSceneWithModelsFromTheWorkingDirectory) {
     ASSERT_EQ(run.exit.status, 0) << run.transcript;
     EXPECT_EQ(run.exit.err, "");
     const std::vector<std::string> lines = run.exit.outLines();
-    for (const std::string& expected :
-         std::vector<std::string>{"Loaded object: resources/models/floor.obj", "Loaded object: resources/models/crates.obj",
-                                  "  scene             " + scene + ", 2 objects"}) {
+    for (const std::string& expected : std::vector<std::string>{"Loaded object: resources/models/floor.obj",
+                                                                "Loaded object: resources/models/crates.obj",
+                                                                "  scene             " + scene + ", 2 objects"}) {
         EXPECT_NE(std::find(lines.begin(), lines.end(), expected), lines.end()) << expected << "\n" << run.transcript;
     }
     const json figures = json::parse(readFile(folder.file("figures.json")));

@@ -62,8 +62,12 @@ const GoodCase GOOD_CASES[] = {
     {"ScreenshotAnyCase", {"--screenshot", "out/shot.PNG"}, with([](Expected& e) { e.screenshot = "out/shot.PNG"; })},
     {"Json", {"--json", "figures.json"}, with([](Expected& e) { e.json = "figures.json"; })},
     // Taken as written: it is read, like the models it names, from the working directory.
-    {"SceneRelative", {"--scene", "build/scenes/grid.xml"}, with([](Expected& e) { e.scene = "build/scenes/grid.xml"; })},
-    {"SceneAbsoluteAfterEquals", {"--scene=/tmp/my scene.xml"}, with([](Expected& e) { e.scene = "/tmp/my scene.xml"; })},
+    {"SceneRelative", {"--scene", "build/scenes/grid.xml"}, with([](Expected& e) {
+         e.scene = "build/scenes/grid.xml";
+     })},
+    {"SceneAbsoluteAfterEquals", {"--scene=/tmp/my scene.xml"}, with([](Expected& e) {
+         e.scene = "/tmp/my scene.xml";
+     })},
     {"Everything",
      {"--json", "f.json", "--screenshot", "s.png", "--size", "640x360", "--view", "2", "--ssao", "off", "--warmup", "1",
       "--frames", "9", "--scene", "s.xml"},

@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
-#include <assimp/Importer.hpp>
 #include <assimp/postprocess.h>
 #include <assimp/scene.h>
-#include <glm/glm.hpp>
 #include <gtest/gtest.h>
 #include <stb_image.h>
+#include <assimp/Importer.hpp>
+#include <glm/glm.hpp>
 
 #include "FixtureFiles.h"
 #include "GridScenes.h"

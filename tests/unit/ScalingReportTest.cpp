@@ -9,8 +9,8 @@
 #include <vector>
 
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 #include <stb_image.h>
+#include <nlohmann/json.hpp>
 
 #include "FixtureFiles.h"
 
@@ -36,8 +36,8 @@ double frameMs(const Costs& costs, int width, int height, int objects) {
 }
 
 // The members of a bench JSON document that the report reads.
-void writeRun(const std::filesystem::path& runs, const std::string& scene, int objects, int width, int height, bool ssao,
-              double medianMs) {
+void writeRun(const std::filesystem::path& runs, const std::string& scene, int objects, int width, int height,
+              bool ssao, double medianMs) {
     const nlohmann::json figures{
         {"device", "llvmpipe (test)"},
         {"driverVersion", "0.0.1"},
@@ -48,8 +48,8 @@ void writeRun(const std::filesystem::path& runs, const std::string& scene, int o
         {"floor", {{"medianMs", FLOOR_MS}}},
         {"frameOverFloor", medianMs / FLOOR_MS},
     };
-    const std::string name = scene + "_" + std::to_string(width) + "x" + std::to_string(height) + "_ssao-" +
-                             (ssao ? "on" : "off") + ".json";
+    const std::string name =
+        scene + "_" + std::to_string(width) + "x" + std::to_string(height) + "_ssao-" + (ssao ? "on" : "off") + ".json";
     test::writeTextFile(runs / name, figures.dump(2));
 }
 
@@ -116,8 +116,9 @@ TEST_F(ScalingReportTest, FitGivesBackTheCostsTheFiguresWereMadeFrom) {
     const ScriptRun& run = *run_;
     ASSERT_EQ(run.status, 0) << run.out;
     for (const auto& [setting, costs] : {std::pair{"on", SSAO_ON}, std::pair{"off", SSAO_OFF}}) {
-        const std::regex line{std::string{"- SSAO "} + setting +
-                              R"( +fixed ([0-9.]+) \+- [0-9.]+ ms, ([0-9.]+) \+- [0-9.]+ ms per megapixel, ([0-9.]+) \+- [0-9.]+ ms per object)"};
+        const std::regex line{
+            std::string{"- SSAO "} + setting +
+            R"( +fixed ([0-9.]+) \+- [0-9.]+ ms, ([0-9.]+) \+- [0-9.]+ ms per megapixel, ([0-9.]+) \+- [0-9.]+ ms per object)"};
         std::smatch match;
         ASSERT_TRUE(std::regex_search(run.out, match, line)) << setting << "\n" << run.out;
         EXPECT_NEAR(std::stod(match[1]), costs.fixedMs, 0.1) << setting;
@@ -135,7 +136,8 @@ TEST_F(ScalingReportTest, RowsCarryTheirRunsFiguresAndTheTextureRatios) {
     // 128 textures at 1920x1080, SSAO on: twice the one-texture frame of 120 + 124.4 + 32 + 7 ms.
     EXPECT_NE(run.out.find("| 128 | 1920x1080 | on | 566.8 | 5.0 | 113.4 | 2.00 |"), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("| 16 | 960x540 | off | "), std::string::npos) << run.out;
-    EXPECT_TRUE(std::regex_search(run.out, std::regex{R"(\| 16 \| 960x540 \| off \| [0-9.]+ \| 5\.0 \| [0-9.]+ \| 1\.50 \|)"}))
+    EXPECT_TRUE(
+        std::regex_search(run.out, std::regex{R"(\| 16 \| 960x540 \| off \| [0-9.]+ \| 5\.0 \| [0-9.]+ \| 1\.50 \|)"}))
         << run.out;
 }
 

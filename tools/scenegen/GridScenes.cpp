@@ -77,7 +77,8 @@ std::vector<GridScenes::Placement> GridScenes::layout(const std::vector<Prop>& p
     for (std::size_t i = 0; i < objects; ++i) {
         const Prop& prop = props[i % props.size()];
         const glm::ivec2 cell = cells[i / props.size()];
-        const glm::vec3 offset{TILE_SPACING * static_cast<float>(cell.x), 0.0f, TILE_SPACING * static_cast<float>(cell.y)};
+        const glm::vec3 offset{TILE_SPACING * static_cast<float>(cell.x), 0.0f,
+                               TILE_SPACING * static_cast<float>(cell.y)};
         placements.push_back({i % props.size(), prop.translation + offset, prop.yaw});
     }
     return placements;
