@@ -18,8 +18,10 @@
 namespace glk::test {
 namespace {
 
-// The camera starts inside a closed box, 6 units wide and high, looking down its length at the
-// front wall 12 units ahead (+z); all six walls but the back one are in view. The normals view
+// The camera starts inside a closed box, 12 units wide and 6 high, looking down its length at
+// the front wall 12 units ahead (+z); all six walls but the back one are in view. The side walls
+// stand 6 units away, so that a key held across one very slow frame (a sanitizer build, a
+// loaded machine) cannot carry the camera through one of them. The normals view
 // colours each wall by its own direction, so the share of the window each wall covers says
 // where the camera is and where it looks. The box stands away from the particle emitter, whose
 // flame its walls hide.
@@ -35,10 +37,11 @@ const int WALL_COLOURS[WALLS][3] = {{128, 128, 0},   {128, 128, 255}, {0, 128, 1
 // Twelve triangles, two per wall. The import mirrors z, so the file's z is the negated world z.
 std::string boxObj() {
     const float h = 3.0f;
+    const float w = 6.0f;
     std::string obj;
     for (float z : {CAMERA_Z + 12.0f, CAMERA_Z - h}) {
         for (float y : {-h, h}) {
-            for (float x : {-h, h}) {
+            for (float x : {-w, w}) {
                 obj += "v " + std::to_string(x) + " " + std::to_string(y) + " " + std::to_string(-z) + "\n";
             }
         }
