@@ -61,7 +61,7 @@ FrameComposer::FrameComposer(GlkRenderer& renderer, GlkDescriptor& descriptors,
       forwardSystem_{forwardSystem},
       gameObjects_{gameObjects} {}
 
-bool FrameComposer::drawFrame(const FrameState& state, FramePassObserver* observer) {
+bool FrameComposer::drawFrame(const FrameState& state, FramePassObserver* observer, PresentPassLayer* layer) {
     VkCommandBuffer commandBuffer = renderer_.startFrame();
     if (commandBuffer == VK_NULL_HANDLE) {
         return false;
@@ -78,6 +78,9 @@ bool FrameComposer::drawFrame(const FrameState& state, FramePassObserver* observ
                                          state.screenExtent, state.debugMode);
     }
     recordParticles(commandBuffer, state, observer);
+    if (layer != nullptr) {
+        layer->record(commandBuffer);
+    }
     renderer_.closePresentPass(commandBuffer);
     if (observer != nullptr) {
         observer->frameRecorded(commandBuffer);

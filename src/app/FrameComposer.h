@@ -36,6 +36,13 @@ public:
     virtual void frameRecorded(VkCommandBuffer commandBuffer) = 0;
 };
 
+// Drawn last inside the presentation pass, over the particles.
+class PresentPassLayer {
+public:
+    virtual ~PresentPassLayer() = default;
+    virtual void record(VkCommandBuffer commandBuffer) = 0;
+};
+
 // The fixed pass sequence that turns one frame's state into one presented image: the deferred
 // passes (or only the occlusion clear), the forward objects, the particle simulation and the
 // particle points, then submission and presentation.
@@ -47,7 +54,7 @@ public:
                   const std::vector<GlkGameObject>& gameObjects);
 
     // Returns false when the renderer skipped the frame to rebuild its swap chain.
-    bool drawFrame(const FrameState& state, FramePassObserver* observer = nullptr);
+    bool drawFrame(const FrameState& state, FramePassObserver* observer = nullptr, PresentPassLayer* layer = nullptr);
 
     static constexpr float PARTICLE_FACTOR = 0.6f;
 

@@ -3,15 +3,19 @@
 #include <GLFW/glfw3.h>
 
 #include <chrono>
-#include <map>
 #include <iostream>
+#include <map>
 
 #include "app/CameraPath.h"
+#include "app/FrameObservers.h"
 #include "app/FreeLookController.h"
 #include "app/ModeControls.h"
 #include "app/RunObjects.h"
+#include "app/ScreenshotTaker.h"
+#include "app/ToolKeys.h"
 #include "assets/GlkModel.h"
 #include "assets/SceneLoader.h"
+#include "overlay/Overlay.h"
 #include "scene/GlkCamera.h"
 
 namespace glk {
@@ -77,6 +81,9 @@ void GlkApp::run() {
     float pathTime = 0.0f;
     auto previousTime = std::chrono::steady_clock::now();
     ModeControls controls{settings_};
+    Overlay overlay{device_, window_, renderer_};
+    ScreenshotTaker screenshot{device_, renderer_};
+    ToolKeys toolKeys;
     printControls();
 
     while (!window_.isCloseRequested()) {
@@ -85,6 +92,13 @@ void GlkApp::run() {
         if (controls.update({keyDown(handle, GLFW_KEY_M), keyDown(handle, GLFW_KEY_O), keyDown(handle, GLFW_KEY_C)},
                             std::cout)) {
             pathTime = 0.0f;
+        }
+        const ToolKeys::Keys pressed = toolKeys.update({keyDown(handle, GLFW_KEY_F1), keyDown(handle, GLFW_KEY_F12)});
+        if (pressed.overlay) {
+            overlay.toggle();
+        }
+        if (pressed.screenshot) {
+            screenshot.request(std::cerr);
         }
         const float aspect = renderer_.aspectRatio();
         const auto now = std::chrono::steady_clock::now();
@@ -101,8 +115,15 @@ void GlkApp::run() {
         }
         aimCamera(camera, cameraObject_, aspect);
         objects.followSwapChain(*this);
+        overlay.frameTime(frameTime);
+        overlay.setStatus({controls.autoMode(), controls.ssaoOn(), controls.debugMode()});
+        FrameObservers observers;
+        observers.add(overlay.passObserver());
+        observers.add(screenshot.pending() ? &screenshot : nullptr);
         objects.composer.drawFrame(
-            {frameTime, objects.deferred.extent(), controls.debugMode(), controls.ssaoOn(), &camera});
+            {frameTime, objects.deferred.extent(), controls.debugMode(), controls.ssaoOn(), &camera},
+            observers.active(), overlay.visible() ? &overlay : nullptr);
+        screenshot.finish(std::cout, std::cerr);
     }
 }
 

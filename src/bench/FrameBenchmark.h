@@ -14,9 +14,9 @@
 #include "app/FrameComposer.h"
 #include "bench/BenchOptions.h"
 #include "bench/BenchReport.h"
-#include "bench/PassTimer.h"
 #include "bench/PresentPassSplit.h"
-#include "bench/SwapChainCapture.h"
+#include "gpu/PassTimer.h"
+#include "gpu/SwapChainCapture.h"
 #include "present/GlkSwapChain.h"
 #include "scene/GlkCamera.h"
 

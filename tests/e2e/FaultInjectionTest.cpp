@@ -86,6 +86,8 @@ const std::set<std::string> START_UP_MESSAGES{
     "failed to create compute pipeline!",
     "failed to create pipeline layout!",
     "failed to allocate compute descriptor sets!",
+    "failed to create overlay descriptor pool!",
+    "failed to create timestamp query pool!",
 };
 
 // How one run with an injected failure ended.

@@ -1,4 +1,4 @@
-#include "bench/PassTimer.h"
+#include "gpu/PassTimer.h"
 
 #include <array>
 #include <stdexcept>

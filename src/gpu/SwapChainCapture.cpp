@@ -1,4 +1,4 @@
-#include "bench/SwapChainCapture.h"
+#include "gpu/SwapChainCapture.h"
 
 #include <stb_image_write.h>
 
