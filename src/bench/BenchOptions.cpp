@@ -15,8 +15,8 @@ namespace glk {
 
 namespace {
 
-constexpr std::string_view OPTION_NAMES[] = {"--frames", "--warmup",     "--floor-frames", "--ssao", "--view",
-                                             "--size",   "--screenshot", "--json",         "--scene"};
+constexpr std::string_view OPTION_NAMES[] = {"--frames", "--warmup",     "--floor-frames", "--ssao",  "--view",
+                                             "--size",   "--screenshot", "--json",         "--scene", "--overlay"};
 
 // "0, 1, 2 or 3 (normal, SSAO only, normals, depth)"
 std::string viewChoices() {
@@ -49,6 +49,9 @@ std::string needs(std::string_view name) {
     }
     if (name == "--ssao") {
         return "on or off";
+    }
+    if (name == "--overlay") {
+        return "off, hidden or shown";
     }
     if (name == "--view") {
         return viewChoices();
@@ -158,6 +161,11 @@ void BenchOptions::apply(const std::string& name, const std::optional<std::strin
             reject(name, text);
         }
         ssao_ = text == "on";
+    } else if (name == "--overlay") {
+        if (text != "off" && text != "hidden" && text != "shown") {
+            reject(name, text);
+        }
+        overlay_ = text == "off" ? OverlayMode::Off : text == "hidden" ? OverlayMode::Hidden : OverlayMode::Shown;
     } else if (name == "--view") {
         const std::optional<uint64_t> number = wholeNumber(text, 0, DEBUG_VIEW_COUNT - 1);
         if (!number) {
@@ -189,7 +197,7 @@ std::string BenchOptions::usage() {
            lastView +
            "]\n"
            "                         [--size WxH] [--scene FILE] [--isolate-passes] [--screenshot FILE.png]\n"
-           "                         [--json FILE]\n"
+           "                         [--json FILE] [--overlay off|hidden|shown]\n"
            "\n"
            "Renders a scene (start it from the repository root, where it finds the shaders; the\n"
            "scene's model paths are read from there too) with the program's own frame sequence at a\n"
@@ -216,6 +224,8 @@ std::string BenchOptions::usage() {
            std::string{DEFAULT_SCENE} +
            ")\n"
            "  --isolate-passes       also draw the frames again with every pass alone, and time each\n"
+           "  --overlay MODE         the program's F1 overlay: off (not built), hidden (built, not\n"
+           "                         drawn) or shown (drawn over every scene frame) (default off)\n"
            "  --screenshot FILE.png  write the last presented image as PNG\n"
            "  --json FILE            write the figures as one JSON object\n"
            "  --help                 show this text\n";

@@ -22,6 +22,9 @@ public:
     // The program's own scene; like it, the bench reads paths relative to its working directory.
     static constexpr const char* DEFAULT_SCENE = "resources/scenes/scene0.xml";
 
+    // Whether the program's overlay is built, and whether it is drawn.
+    enum class OverlayMode { Off, Hidden, Shown };
+
     // The arguments after the program name; "--name value" and "--name=value" both work.
     static BenchOptions parse(const std::vector<std::string>& arguments);
     static std::string usage();
@@ -34,6 +37,7 @@ public:
     // Empty: whatever the scene file sets.
     std::optional<bool> ssao() const { return ssao_; }
     std::optional<int32_t> view() const { return view_; }
+    OverlayMode overlay() const { return overlay_; }
     uint32_t width() const { return width_; }
     uint32_t height() const { return height_; }
     // Model paths inside the scene are read as the program reads them: from the working directory.
@@ -52,6 +56,7 @@ private:
     bool isolatePasses_ = false;
     std::optional<bool> ssao_;
     std::optional<int32_t> view_;
+    OverlayMode overlay_ = OverlayMode::Off;
     uint32_t width_ = DEFAULT_WIDTH;
     uint32_t height_ = DEFAULT_HEIGHT;
     std::string scenePath_ = DEFAULT_SCENE;

@@ -87,7 +87,8 @@ void BenchReport::writeText(std::ostream& out) const {
         << "  size              " << width << "x" << height << '\n'
         << "  scene             " << scenePath << ", " << objects << (objects == 1 ? " object" : " objects") << '\n'
         << "  settings          SSAO " << (ssaoOn ? "on" : "off") << ", view " << view << " (" << viewName(view)
-        << "), " << frames << " frames after " << warmup << " warm-up, time step " << timeStepSeconds << " s\n"
+        << "), " << frames << " frames after " << warmup << " warm-up, time step " << timeStepSeconds << " s"
+        << (overlay == "off" ? "" : ", overlay " + overlay) << "\n"
         << "  floor frames      " << floorFrames << (isolatedPasses ? ", passes also timed alone" : "") << "\n\n";
     out << "  " << std::left << std::setw(18) << "" << std::right << std::setw(9) << "fps" << std::setw(12)
         << "median ms" << std::setw(10) << "min ms" << std::setw(10) << "max ms" << '\n';
@@ -145,6 +146,7 @@ std::string BenchReport::json() const {
           {"isolatePasses", isolatedPasses},
           {"ssao", ssaoOn},
           {"view", view},
+          {"overlay", overlay},
           {"timeStepSeconds", timeStepSeconds}}},
         {"frame", summaryJson(framesPerSecond(), frame)},
         {"floor", floorJson},

@@ -28,6 +28,7 @@ struct BenchReport {
     bool isolatedPasses = false;
     bool ssaoOn = true;
     int32_t view = 0;
+    std::string overlay = "off";  // off, hidden or shown
     double timeStepSeconds = 0.0;
 
     TimeSummary frame;      // the whole frame, start to start, wall clock

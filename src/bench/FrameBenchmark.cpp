@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "app/FrameObservers.h"
 #include "app/GlkApp.h"
 #include "app/RunObjects.h"
 #include "gpu/VkCheck.h"
@@ -50,7 +51,14 @@ FrameBenchmark::FrameBenchmark(GlkApp& app, RunObjects& objects, const BenchOpti
       view_{options.view().value_or(app.settings().debugMode)},
       screenshotPath_{options.screenshotPath()},
       scenePath_{options.scenePath()},
-      timer_{app.device(), static_cast<uint32_t>(GlkSwapChain::FRAMES_IN_FLIGHT), TIMER_PASSES} {
+      timer_{app.device(), static_cast<uint32_t>(GlkSwapChain::FRAMES_IN_FLIGHT), TIMER_PASSES},
+      overlayMode_{options.overlay()} {
+    if (overlayMode_ != BenchOptions::OverlayMode::Off) {
+        overlay_.emplace(app.device(), app.window(), app.renderer());
+        if (overlayMode_ == BenchOptions::OverlayMode::Shown) {
+            overlay_->toggle();
+        }
+    }
     if (!screenshotPath_.empty()) {
         GlkDevice& device = app.device();
         const VkImageUsageFlags usage =
@@ -150,7 +158,22 @@ bool FrameBenchmark::drawSceneFrame() {
     pathTime_ = GlkApp::nextPathTime(pathTime_, TIME_STEP, cameraPath_.duration());
     cameraPath_.applyAt(pathTime_, cameraObject);
     GlkApp::aimCamera(camera_, cameraObject, app_.renderer().aspectRatio());
-    return objects_.composer.drawFrame({TIME_STEP, objects_.startExtent, view_, ssaoOn_, &camera_}, this);
+    if (!overlay_) {
+        return objects_.composer.drawFrame({TIME_STEP, objects_.startExtent, view_, ssaoOn_, &camera_}, this);
+    }
+    // As in the program: the overlay is given the frames' wall-clock periods and, shown, times
+    // the passes with timestamps of its own beside the bench's.
+    const Clock::time_point now = Clock::now();
+    if (lastSceneFrame_) {
+        overlay_->frameTime(std::chrono::duration<float>(now - *lastSceneFrame_).count());
+    }
+    lastSceneFrame_ = now;
+    overlay_->setStatus({true, ssaoOn_, view_});
+    FrameObservers observers;
+    observers.add(this);
+    observers.add(overlay_->passObserver());
+    return objects_.composer.drawFrame({TIME_STEP, objects_.startExtent, view_, ssaoOn_, &camera_}, observers.active(),
+                                       overlay_->visible() ? &*overlay_ : nullptr);
 }
 
 void FrameBenchmark::frameStarted(VkCommandBuffer commandBuffer) {
@@ -323,6 +346,9 @@ BenchReport FrameBenchmark::report() const {
     result.warmup = warmup_;
     result.ssaoOn = ssaoOn_;
     result.view = view_;
+    result.overlay = overlayMode_ == BenchOptions::OverlayMode::Off      ? "off"
+                     : overlayMode_ == BenchOptions::OverlayMode::Hidden ? "hidden"
+                                                                         : "shown";
     result.timeStepSeconds = TIME_STEP;
     result.frame = TimeSummary::of(framePeriodsMs_);
     result.floor = TimeSummary::of(floorPeriodsMs_);

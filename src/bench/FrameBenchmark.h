@@ -17,6 +17,7 @@
 #include "bench/PresentPassSplit.h"
 #include "gpu/PassTimer.h"
 #include "gpu/SwapChainCapture.h"
+#include "overlay/Overlay.h"
 #include "present/GlkSwapChain.h"
 #include "scene/GlkCamera.h"
 
@@ -99,6 +100,10 @@ private:
     PassTimer timer_;
     std::optional<SwapChainCapture> capture_;
     std::optional<PresentPassSplit> presentSplit_;
+    // Built unless the overlay is off; drawn over the scene frames when shown.
+    BenchOptions::OverlayMode overlayMode_;
+    std::optional<Overlay> overlay_;
+    std::optional<Clock::time_point> lastSceneFrame_;
     GlkCamera camera_;
     CameraPath cameraPath_ = CameraPath::standardPath();
     float pathTime_ = 0.0f;

@@ -19,6 +19,7 @@ struct Expected {
     bool isolatePasses = false;
     std::optional<bool> ssao;
     std::optional<int32_t> view;
+    BenchOptions::OverlayMode overlay = BenchOptions::OverlayMode::Off;
     uint32_t width = BenchOptions::DEFAULT_WIDTH;
     uint32_t height = BenchOptions::DEFAULT_HEIGHT;
     std::string screenshot;
@@ -54,6 +55,9 @@ const GoodCase GOOD_CASES[] = {
      })},
     {"SsaoOff", {"--ssao", "off"}, with([](Expected& e) { e.ssao = false; })},
     {"SsaoOn", {"--ssao=on"}, with([](Expected& e) { e.ssao = true; })},
+    {"OverlayOff", {"--overlay", "off"}, with([](Expected& e) { e.overlay = BenchOptions::OverlayMode::Off; })},
+    {"OverlayHidden", {"--overlay=hidden"}, with([](Expected& e) { e.overlay = BenchOptions::OverlayMode::Hidden; })},
+    {"OverlayShown", {"--overlay", "shown"}, with([](Expected& e) { e.overlay = BenchOptions::OverlayMode::Shown; })},
     {"FirstView", {"--view", "0"}, with([](Expected& e) { e.view = 0; })},
     {"LastView", {"--view", "3"}, with([](Expected& e) { e.view = 3; })},
     {"Size", {"--size", "320x180"}, with([](Expected& e) { e.width = 320, e.height = 180; })},
@@ -94,6 +98,7 @@ TEST_P(BenchOptionsGoodTest, ParsesInto) {
     EXPECT_EQ(options.isolatePasses(), expected.isolatePasses);
     EXPECT_EQ(options.ssao(), expected.ssao);
     EXPECT_EQ(options.view(), expected.view);
+    EXPECT_EQ(options.overlay(), expected.overlay);
     EXPECT_EQ(options.width(), expected.width);
     EXPECT_EQ(options.height(), expected.height);
     EXPECT_EQ(options.screenshotPath(), expected.screenshot);
@@ -135,6 +140,8 @@ const BadCase BAD_CASES[] = {
     {"SsaoYes", {"--ssao", "yes"}, "--ssao needs on or off, got 'yes'"},
     {"SsaoCapitals", {"--ssao", "ON"}, "--ssao needs on or off, got 'ON'"},
     {"SsaoMissing", {"--ssao"}, "--ssao needs on or off"},
+    {"OverlayOn", {"--overlay", "on"}, "--overlay needs off, hidden or shown, got 'on'"},
+    {"OverlayMissing", {"--overlay"}, "--overlay needs off, hidden or shown"},
     {"ViewTooHigh", {"--view", "4"}, "--view needs 0, 1, 2 or 3 (normal, SSAO only, normals, depth), got '4'"},
     {"ViewName", {"--view", "depth"}, "--view needs 0, 1, 2 or 3 (normal, SSAO only, normals, depth), got 'depth'"},
     {"SizeOneNumber", {"--size", "320"}, "--size needs WIDTHxHEIGHT, each a whole number from 1 to 16384, got '320'"},

@@ -91,6 +91,7 @@ TEST(BenchReportTest, JsonCarriesSetupAndFiguresWithNullForPassesThatDidNotRun) 
     EXPECT_FALSE(settings.at("ssao").get<bool>());
     EXPECT_EQ(settings.at("view").get<double>(), 2.0);
     EXPECT_EQ(settings.at("timeStepSeconds").get<double>(), 0.25);
+    EXPECT_EQ(settings.at("overlay").get<std::string>(), "off");
 
     EXPECT_EQ(root.at("frame").at("fps").get<double>(), 5.0);
     EXPECT_EQ(root.at("frame").at("medianMs").get<double>(), 200.0);
