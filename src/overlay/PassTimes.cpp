@@ -70,6 +70,7 @@ void PassTimes::collect(uint32_t slot) {
 }
 
 void PassTimes::record(FramePass pass, std::optional<double> ms) {
+    lastMs_[static_cast<size_t>(pass)] = ms;
     Recent& recent = recent_[static_cast<size_t>(pass)];
     // A pass that stopped running (SSAO switched off) starts afresh when it comes back.
     if (!ms) {

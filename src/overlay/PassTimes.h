@@ -37,7 +37,9 @@ public:
 
     // Empty for a pass that the last frame read back did not run, or before any frame has.
     std::optional<double> meanMs(FramePass pass) const;
-    // The last frame read back, from its start to the end of its presentation pass.
+    // The last frame read back: each pass, and the whole from its start to the end of its
+    // presentation pass.
+    std::optional<double> lastMs(FramePass pass) const { return lastMs_[static_cast<size_t>(pass)]; }
     std::optional<double> frameMs() const { return frameMs_; }
 
 private:
@@ -59,6 +61,7 @@ private:
     // Per slot: whether a frame's stamps are still to be read.
     std::array<bool, GlkSwapChain::FRAMES_IN_FLIGHT> pending_{};
     std::array<Recent, FRAME_PASS_COUNT> recent_{};
+    std::array<std::optional<double>, FRAME_PASS_COUNT> lastMs_{};
     std::optional<double> frameMs_;
 };
 

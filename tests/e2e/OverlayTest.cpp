@@ -44,12 +44,25 @@ const char* const EMPTY_VIEW_SCENE = R"(<?xml version="1.0" encoding="UTF-8"?>
 )";
 
 // The delivered courtyard from the first keyframe of the camera path, held still, SSAO off
-// for quicker frames.
+// for quicker frames, in the normals view: colourful, and unchanged by the circling light, so
+// two frames differ only where the particles move.
 std::string stillCourtyard() {
     return editedScene({
         {R"(<AutoCamera [^>]*/>)", R"(<AutoCamera enabled="false"/>)"},
         {R"(<SSAO [^>]*/>)", R"(<SSAO enabled="false"/>)"},
+        {R"(<DebugMode [^>]*/>)", R"(<DebugMode value="2"/>)"},
     });
+}
+
+// The console without the line each swap-chain rebuild prints.
+std::string withoutPresentModeLines(const std::string& text) {
+    std::string kept;
+    for (const std::string& line : splitLines(text)) {
+        if (!line.starts_with("Present mode: ")) {
+            kept += line + "\n";
+        }
+    }
+    return kept;
 }
 
 bool allClear(const PixelImage& image) { return fractionWhere(image, isClearColour) == 1.0; }
@@ -135,12 +148,13 @@ protected:
 };
 
 // F1 draws the overlay over an otherwise empty picture: all it changes is one compact region
-// at the top left, full of text; F1 again gives the empty picture back. Neither press prints.
+// at the top left, full of text, which stays through a resize; F1 again gives the empty
+// picture back. Neither press prints.
 TEST_F(OverlayTest, F1ShowsTheOverlayInItsCornerAndF1AgainHidesIt) {
     std::unique_ptr<E2eHarness> program = start(EMPTY_VIEW_SCENE);
     const Capture hidden = captureUntil(*program, "overlay-hidden", allClear);
     ASSERT_TRUE(hidden.accepted) << "the view should be empty without the overlay; " << describe(hidden.image);
-    const std::string consoleBefore = program->stdoutText();
+    const std::string consoleBefore = withoutPresentModeLines(program->stdoutText());
 
     const std::optional<PixelImage> shown =
         program->holdKeyUntil(XK_F1, "overlay-shown", [](const PixelImage& image) { return !allClear(image); });
@@ -151,6 +165,7 @@ TEST_F(OverlayTest, F1ShowsTheOverlayInItsCornerAndF1AgainHidesIt) {
         return region && region->height > 200;
     });
     ASSERT_TRUE(settled.accepted) << describe(settled.image);
+    EXPECT_EQ(withoutPresentModeLines(program->stdoutText()), consoleBefore) << "F1 prints nothing";
     const PixelImage& image = settled.image;
     const std::optional<Rect> region = drawnRegion(image);
     ASSERT_TRUE(region.has_value());
@@ -169,9 +184,19 @@ TEST_F(OverlayTest, F1ShowsTheOverlayInItsCornerAndF1AgainHidesIt) {
     EXPECT_GE(lightShare, 0.02);
     EXPECT_LE(lightShare, 0.4);
 
+    // A resize rebuilds the swap chain under the overlay; it keeps drawing, at the new size.
+    program->resizeWindow(1280, 720);
+    const Capture resized = captureUntil(*program, "overlay-shown-1280x720", [&](const PixelImage& capture) {
+        const std::optional<Rect> drawn = drawnRegion(capture);
+        return capture.width == 1280 && capture.height == 720 && drawn && drawn->width == region->width &&
+               drawn->height == region->height;
+    });
+    EXPECT_TRUE(resized.accepted) << "the overlay should look the same in the resized window; "
+                                  << describe(resized.image);
+
     const std::optional<PixelImage> hiddenAgain = program->holdKeyUntil(XK_F1, "overlay-hidden-again", allClear);
     EXPECT_TRUE(hiddenAgain.has_value()) << "F1 again did not hide the overlay";
-    EXPECT_EQ(program->stdoutText(), consoleBefore) << "F1 prints nothing";
+    EXPECT_EQ(withoutPresentModeLines(program->stdoutText()), consoleBefore) << "F1 prints nothing";
     closeAndExpectCleanExit(*program);
 }
 
@@ -205,9 +230,9 @@ TEST_F(OverlayTest, F12WritesThePresentedImageAsPng) {
     saveTestPng(*png, "screenshot-file");
     EXPECT_EQ(png->width, window.width);
     EXPECT_EQ(png->height, window.height);
-    // The light circles and the flame flickers between the file's frame and the capture, so
-    // they are compared cell by cell with a margin: the same picture, not the same pixels.
-    EXPECT_GE(gridAgreement(*png, {0, 0, png->width, png->height}, window, 32, 18, 12), 0.95);
+    // The particles move between the file's frame and the capture, so the pictures are compared
+    // cell by cell with a margin: the same picture, not the same pixels.
+    EXPECT_GE(gridAgreement(*png, {0, 0, png->width, png->height}, window, 32, 18, 8), 0.97);
     closeAndExpectCleanExit(*program);
 }
 
