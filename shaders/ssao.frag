@@ -1,6 +1,7 @@
 #version 450
 
-layout(set = 0, binding = 0) uniform sampler2D gPosition;
+// Binding 0 (the position target) is not read: positions are rebuilt from depth, which is half
+// the bytes per read and needs no half-float decoding.
 layout(set = 0, binding = 1) uniform sampler2D gNormal;
 layout(set = 0, binding = 2) uniform sampler2D noiseTexture;
 layout(set = 0, binding = 3) uniform Kernel {
@@ -14,6 +15,9 @@ layout(push_constant) uniform SsaoPush {
     float bias;
     int kernelSize;
 } push;
+
+// The G-buffer's depth attachment (1.0 where nothing was drawn), nearest and clamped.
+layout(set = 0, binding = 4) uniform sampler2D gDepth;
 
 layout(location = 0) out float occlusion;
 
@@ -45,15 +49,26 @@ int firstSample(ivec2 pixel, int stride) {
     return (tile.y * 4 + ((tile.x + tile.y) & 3)) % stride;
 }
 
+// View-space depth from a depth-buffer value. The projection is a perspective one looking along
+// +z (clip w = view z, clip z = m22 * z + m32), so depth d = m22 + m32 / z.
+float viewDepth(float depth) {
+    return push.projection[3][2] / (depth - push.projection[2][2]);
+}
+
 // Every read goes through textureLod with the nearest, clamped samplers: on the CPU driver this
 // is markedly cheaper than texelFetch, which must also clamp its integer coordinates.
 void main() {
-    vec2 uv = gl_FragCoord.xy / vec2(textureSize(gPosition, 0));
-    vec4 position = textureLod(gPosition, uv, 0.0);
-    if (position.w == 0.0) {
+    vec2 uv = gl_FragCoord.xy / vec2(textureSize(gDepth, 0));
+    float depth = textureLod(gDepth, uv, 0.0).r;
+    if (depth >= 1.0) {
         occlusion = 1.0;  // background: nothing to occlude
         return;
     }
+    // The view ray through the pixel centre, scaled to the depth found there.
+    vec3 position;
+    position.z = viewDepth(depth);
+    position.xy = (uv * 2.0 - 1.0 - push.projection[2].xy) * position.z /
+                  vec2(push.projection[0][0], push.projection[1][1]);
     vec3 normal = normalize(textureLod(gNormal, uv, 0.0).xyz);
     mat3 frame = sampleFrame(normal, uv) * push.radius;
 
@@ -61,7 +76,7 @@ void main() {
     // the per-sample projection reduces to one 3x3 product (clip z is never needed) and a dot
     // product. Texture coordinates are ndc * 0.5 + 0.5 (clip y maps to framebuffer y directly),
     // which folds into the same product as (clip.xy + clip.w) * 0.5 / clip.w.
-    vec4 clipOrigin = push.projection * vec4(position.xyz, 1.0);
+    vec4 clipOrigin = push.projection * vec4(position, 1.0);
     vec3 uvwOrigin = vec3((clipOrigin.xy + clipOrigin.w) * 0.5, clipOrigin.w);
     mat3 uvwFrame;
     for (int c = 0; c < 3; ++c) {
@@ -79,11 +94,12 @@ void main() {
         vec3 k = kernel.samples[i].xyz;
         vec3 uvw = uvwOrigin + uvwFrame * k;
         // Samples beyond the target clamp to its border texels.
-        vec4 scene = textureLod(gPosition, uvw.xy / uvw.z, 0.0);
+        float sceneDepth = textureLod(gDepth, uvw.xy / uvw.z, 0.0).r;
+        float sceneZ = viewDepth(sceneDepth);
         // View space looks along +z: the surface hides the sample when it is nearer.
         float sampleLimit = depthLimit + dot(depthFrame, k);
-        float rangeCheck = smoothstep(0.0, 1.0, push.radius / max(abs(position.z - scene.z), 1e-4));
-        bool hidden = scene.w != 0.0 && uvw.z > 0.0 && scene.z <= sampleLimit;
+        float rangeCheck = smoothstep(0.0, 1.0, push.radius / max(abs(position.z - sceneZ), 1e-4));
+        bool hidden = sceneDepth < 1.0 && uvw.z > 0.0 && sceneZ <= sampleLimit;
         occluded += hidden ? rangeCheck : 0.0;
         taken += 1.0;
     }

@@ -2,15 +2,22 @@
 
 // Bound with a linear, clamped sampler.
 layout(set = 0, binding = 0) uniform sampler2D rawOcclusion;
-// The G-buffer's view-space position (z is the depth; 0 where nothing was drawn), nearest and
-// clamped like the occlusion, and of the same size.
-layout(set = 0, binding = 1) uniform sampler2D gPosition;
+// The G-buffer's depth attachment (1.0 where nothing was drawn), nearest and clamped like the
+// occlusion, and of the same size.
+layout(set = 0, binding = 1) uniform sampler2D gDepth;
+
+layout(push_constant) uniform BlurPush {
+    // The depth of a point at infinity. With a perspective projection depth = m22 + m32 / z, so
+    // depthAtInfinity - depth is proportional to 1 / z and differences of depth compare as
+    // differences of 1 / z without converting each texel.
+    float depthAtInfinity;
+} push;
 
 layout(location = 0) out float occlusion;
 
-// Neighbours whose depth differs from the centre's by up to this fraction per pixel of distance
-// count fully, by up to twice it not at all. Continuous surfaces, even seen at a grazing angle,
-// stay well inside it; the near and far side of a silhouette fall far outside it.
+// Neighbours whose 1 / depth differs from the centre's by up to this fraction per pixel of
+// distance count fully, by up to twice it not at all. Continuous surfaces, even seen at a grazing
+// angle, stay well inside it; the near and far side of a silhouette fall far outside it.
 const float DEPTH_TOLERANCE_PER_PIXEL = 0.1;
 
 // 1 / distance in pixels (Chebyshev, at least 1) from the centre, for the texels of each gather
@@ -29,17 +36,17 @@ void main() {
     // Gathers taken on texel corners: -2..-1 and 0..1 from the centre along each axis.
     vec2 near = (gl_FragCoord.xy - 1.5) * texelSize;
     vec2 far = (gl_FragCoord.xy + 0.5) * texelSize;
-    vec4 depths[4] = vec4[4](textureGather(gPosition, near, 2), textureGather(gPosition, vec2(far.x, near.y), 2),
-                             textureGather(gPosition, vec2(near.x, far.y), 2), textureGather(gPosition, far, 2));
+    vec4 depths[4] = vec4[4](textureGather(gDepth, near, 0), textureGather(gDepth, vec2(far.x, near.y), 0),
+                             textureGather(gDepth, vec2(near.x, far.y), 0), textureGather(gDepth, far, 0));
     // The centre texel is the top-left one of the last quad.
     float centreDepth = depths[3].w;
-    if (centreDepth == 0.0) {
+    if (centreDepth >= 1.0) {
         occlusion = 1.0;  // background: the forward pass never reads it
         return;
     }
     vec4 values[4] = vec4[4](textureGather(rawOcclusion, near, 0), textureGather(rawOcclusion, vec2(far.x, near.y), 0),
                              textureGather(rawOcclusion, vec2(near.x, far.y), 0), textureGather(rawOcclusion, far, 0));
-    float inverseTolerance = 1.0 / (DEPTH_TOLERANCE_PER_PIXEL * centreDepth);
+    float inverseTolerance = 1.0 / (DEPTH_TOLERANCE_PER_PIXEL * (push.depthAtInfinity - centreDepth));
     float sum = 0.0;
     float weight = 0.0;
     for (int q = 0; q < 4; ++q) {

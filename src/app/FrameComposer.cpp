@@ -114,7 +114,7 @@ void FrameComposer::recordDeferredPasses(VkCommandBuffer commandBuffer, const Fr
     {
         PassScope scope{observer, commandBuffer, FramePass::Blur};
         deferredSystem.beginBlurPass(commandBuffer);
-        deferredSystem.renderBlur(commandBuffer);
+        deferredSystem.renderBlur(commandBuffer, *state.camera);
         deferredSystem.endPass(commandBuffer);
     }
 }

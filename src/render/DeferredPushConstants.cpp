@@ -24,4 +24,10 @@ SsaoPushConstants makeSsaoPushConstants(const glm::mat4& projection, VkExtent2D 
     return push;
 }
 
+BlurPushConstants makeBlurPushConstants(const glm::mat4& projection) {
+    BlurPushConstants push{};
+    push.depthAtInfinity = projection[2][2];
+    return push;
+}
+
 }  // namespace glk

@@ -36,6 +36,15 @@ static_assert(offsetof(SsaoPushConstants, radius) == 72);
 static_assert(offsetof(SsaoPushConstants, bias) == 76);
 static_assert(offsetof(SsaoPushConstants, kernelSize) == 80);
 
+// Pushed once per blur pass to the fragment stage (4 bytes at offset 0).
+struct BlurPushConstants {
+    // The depth-buffer value of a point infinitely far away (the projection's m22): the blur
+    // compares depths relative to their distance from it, which is proportional to 1 / view z.
+    float depthAtInfinity = 0.0f;
+};
+
+static_assert(sizeof(BlurPushConstants) == 4);
+
 inline constexpr float SSAO_RADIUS = 0.5f;
 inline constexpr float SSAO_BIAS = 0.025f;
 
@@ -43,5 +52,7 @@ GeometryPushConstants makeGeometryPushConstants(const glm::mat4& view, const glm
                                                 const glm::mat4& projection);
 
 SsaoPushConstants makeSsaoPushConstants(const glm::mat4& projection, VkExtent2D targetExtent);
+
+BlurPushConstants makeBlurPushConstants(const glm::mat4& projection);
 
 }  // namespace glk

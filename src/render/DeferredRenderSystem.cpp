@@ -107,28 +107,33 @@ void DeferredRenderSystem::beginBlurPass(VkCommandBuffer commandBuffer) const {
                               1);
 }
 
-void DeferredRenderSystem::renderBlur(VkCommandBuffer commandBuffer) const {
+void DeferredRenderSystem::renderBlur(VkCommandBuffer commandBuffer, const GlkCamera& camera) const {
     blurPipeline_->bind(commandBuffer);
     vkCmdBindDescriptorSets(commandBuffer, VK_PIPELINE_BIND_POINT_GRAPHICS, blurLayout_.get(), 0, 1, &blurSet_, 0,
                             nullptr);
+    const BlurPushConstants push = makeBlurPushConstants(camera.projection);
+    vkCmdPushConstants(commandBuffer, blurLayout_.get(), VK_SHADER_STAGE_FRAGMENT_BIT, 0, sizeof(push), &push);
     vkCmdDraw(commandBuffer, 3, 1, 0, 0);
 }
 
 void DeferredRenderSystem::endPass(VkCommandBuffer commandBuffer) const { vkCmdEndRenderPass(commandBuffer); }
 
 void DeferredRenderSystem::createSetLayouts() {
-    const std::array<VkDescriptorSetLayoutBinding, 4> ssaoBindings{
+    // Binding 4 is the G-buffer's depth: one 32-bit read per kernel sample instead of the
+    // position target's 64-bit texel, with the view-space position rebuilt from it.
+    const std::array<VkDescriptorSetLayoutBinding, 5> ssaoBindings{
         fragmentBinding(0, VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER),
         fragmentBinding(1, VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER),
         fragmentBinding(2, VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER),
-        fragmentBinding(3, VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER)};
+        fragmentBinding(3, VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER),
+        fragmentBinding(4, VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER)};
     VkDescriptorSetLayoutCreateInfo info{};
     info.sType = VK_STRUCTURE_TYPE_DESCRIPTOR_SET_LAYOUT_CREATE_INFO;
     info.bindingCount = static_cast<uint32_t>(ssaoBindings.size());
     info.pBindings = ssaoBindings.data();
     ssaoSetLayout_ = device_.create(info, "Failed to create SSAO descriptor set layout!");
 
-    // The blur weighs its window by G-buffer depth, so it reads the position image as well.
+    // The blur weighs its window by G-buffer depth, so it reads the depth attachment as well.
     const std::array<VkDescriptorSetLayoutBinding, 2> blurBindings{
         fragmentBinding(0, VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER),
         fragmentBinding(1, VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER)};
@@ -138,7 +143,7 @@ void DeferredRenderSystem::createSetLayouts() {
 }
 
 void DeferredRenderSystem::createDescriptorPool() {
-    const std::array<VkDescriptorPoolSize, 2> sizes{VkDescriptorPoolSize{VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER, 6},
+    const std::array<VkDescriptorPoolSize, 2> sizes{VkDescriptorPoolSize{VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER, 7},
                                                     VkDescriptorPoolSize{VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER, 1}};
     VkDescriptorPoolCreateInfo info{};
     info.sType = VK_STRUCTURE_TYPE_DESCRIPTOR_POOL_CREATE_INFO;
@@ -172,8 +177,10 @@ void DeferredRenderSystem::writeSsaoSet() const {
     const VkDescriptorImageInfo normal = gbuffer_.normalImageInfo();
     const VkDescriptorImageInfo noise = ssao_.noiseImageInfo();
     const VkDescriptorBufferInfo kernel = ssao_.kernelBufferInfo();
-    std::array<VkWriteDescriptorSet, 4> writes{imageWrite(ssaoSet_, 0, position), imageWrite(ssaoSet_, 1, normal),
-                                               imageWrite(ssaoSet_, 2, noise), VkWriteDescriptorSet{}};
+    const VkDescriptorImageInfo depth = gbuffer_.depthImageInfo();
+    std::array<VkWriteDescriptorSet, 5> writes{imageWrite(ssaoSet_, 0, position), imageWrite(ssaoSet_, 1, normal),
+                                               imageWrite(ssaoSet_, 2, noise), VkWriteDescriptorSet{},
+                                               imageWrite(ssaoSet_, 4, depth)};
     writes[3].sType = VK_STRUCTURE_TYPE_WRITE_DESCRIPTOR_SET;
     writes[3].dstSet = ssaoSet_;
     writes[3].dstBinding = 3;
@@ -186,8 +193,8 @@ void DeferredRenderSystem::writeSsaoSet() const {
 
 void DeferredRenderSystem::writeBlurSet() const {
     const VkDescriptorImageInfo raw = ssao_.ssaoImageInfo();
-    const VkDescriptorImageInfo position = gbuffer_.positionImageInfo();
-    const std::array<VkWriteDescriptorSet, 2> writes{imageWrite(blurSet_, 0, raw), imageWrite(blurSet_, 1, position)};
+    const VkDescriptorImageInfo depth = gbuffer_.depthImageInfo();
+    const std::array<VkWriteDescriptorSet, 2> writes{imageWrite(blurSet_, 0, raw), imageWrite(blurSet_, 1, depth)};
     vkUpdateDescriptorSets(device_.logicalDevice(), static_cast<uint32_t>(writes.size()), writes.data(), 0, nullptr);
 }
 
@@ -245,7 +252,8 @@ void DeferredRenderSystem::createSsaoPipeline() {
 }
 
 void DeferredRenderSystem::createBlurPipeline() {
-    blurLayout_ = makePipelineLayout(blurSetLayout_.get(), nullptr, "Failed to create blur pipeline layout!");
+    const VkPushConstantRange range{VK_SHADER_STAGE_FRAGMENT_BIT, 0, sizeof(BlurPushConstants)};
+    blurLayout_ = makePipelineLayout(blurSetLayout_.get(), &range, "Failed to create blur pipeline layout!");
 
     PipelineConfigInfo config{};
     GlkPipeline::fillDefaultConfig(config, false);

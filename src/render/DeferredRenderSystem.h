@@ -32,7 +32,8 @@ public:
     void beginSsaoPass(VkCommandBuffer commandBuffer) const;
     void renderSsao(VkCommandBuffer commandBuffer, const GlkCamera& camera) const;
     void beginBlurPass(VkCommandBuffer commandBuffer) const;
-    void renderBlur(VkCommandBuffer commandBuffer) const;
+    // The camera's projection tells the blur how far apart two depth-buffer values are.
+    void renderBlur(VkCommandBuffer commandBuffer, const GlkCamera& camera) const;
     void endPass(VkCommandBuffer commandBuffer) const;
 
     // The geometry pass reads position and normal of the model vertex and nothing else.

@@ -35,7 +35,7 @@ const std::vector<VkFormat>& GBuffer::depthCandidates() {
 
 GBuffer::GBuffer(GlkDevice& device, VkExtent2D extent) : device_{device}, extent_{extent} {
     depthFormat_ = device_.selectSupportedFormat(depthCandidates(), VK_IMAGE_TILING_OPTIMAL,
-                                                 VK_FORMAT_FEATURE_DEPTH_STENCIL_ATTACHMENT_BIT);
+                                                 DEPTH_FEATURES);
     createImages();
     createViews();
     sampler_ = makeBaseLevelSampler(device_, VK_FILTER_NEAREST, VK_SAMPLER_MIPMAP_MODE_NEAREST,
@@ -50,6 +50,10 @@ VkDescriptorImageInfo GBuffer::positionImageInfo() const {
 
 VkDescriptorImageInfo GBuffer::normalImageInfo() const {
     return {sampler_.get(), normalView_.get(), VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL};
+}
+
+VkDescriptorImageInfo GBuffer::depthImageInfo() const {
+    return {sampler_.get(), depthView_.get(), VK_IMAGE_LAYOUT_DEPTH_STENCIL_READ_ONLY_OPTIMAL};
 }
 
 void GBuffer::createImages() {

@@ -14,8 +14,11 @@ namespace glk {
 class GBuffer {
 public:
     static constexpr VkFormat COLOR_FORMAT = VK_FORMAT_R16G16B16A16_SFLOAT;
+    static constexpr VkFormatFeatureFlags DEPTH_FEATURES =
+        VK_FORMAT_FEATURE_DEPTH_STENCIL_ATTACHMENT_BIT | VK_FORMAT_FEATURE_SAMPLED_IMAGE_BIT;
 
-    // Depth formats in order of preference.
+    // Depth formats in order of preference; the chosen one must also be sampled by the occlusion
+    // passes.
     static const std::vector<VkFormat>& depthCandidates();
 
     GBuffer(GlkDevice& device, VkExtent2D extent);
@@ -25,6 +28,8 @@ public:
 
     VkDescriptorImageInfo positionImageInfo() const;
     VkDescriptorImageInfo normalImageInfo() const;
+    // Depth as the occlusion passes read it, in the read-only layout the geometry pass leaves it in.
+    VkDescriptorImageInfo depthImageInfo() const;
 
     VkExtent2D extent() const { return extent_; }
     VkRenderPass renderPass() const { return renderPass_.get(); }

@@ -49,7 +49,7 @@ void DeferredFrame::render(const std::vector<GlkGameObject>& objects, const GlkC
     system_->renderSsao(commandBuffer, camera);
     system_->endPass(commandBuffer);
     system_->beginBlurPass(commandBuffer);
-    system_->renderBlur(commandBuffer);
+    system_->renderBlur(commandBuffer, camera);
     system_->endPass(commandBuffer);
     device_.submitOneTimeCommands(commandBuffer);
 }

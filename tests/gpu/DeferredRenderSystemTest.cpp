@@ -339,7 +339,7 @@ protected:
         frame_->recordGeometryPass(commandBuffer, objects_, camera_);
         recordStep(commandBuffer, occluded);
         frame_->system().beginBlurPass(commandBuffer);
-        frame_->system().renderBlur(commandBuffer);
+        frame_->system().renderBlur(commandBuffer, camera_);
         frame_->system().endPass(commandBuffer);
         device().submitOneTimeCommands(commandBuffer);
     }

@@ -11,13 +11,15 @@ namespace {
 using GBufferTest = GpuTest;
 using SsaoResourcesTest = GpuTest;
 
-// The first candidate whose optimal tiling supports depth attachments, asked of the driver
-// directly rather than through the device helper the G-buffer uses.
+// The first candidate whose optimal tiling supports depth attachments that shaders may sample,
+// asked of the driver directly rather than through the device helper the G-buffer uses.
 VkFormat firstDepthAttachmentFormat(VkPhysicalDevice gpu) {
     for (VkFormat format : GBuffer::depthCandidates()) {
         VkFormatProperties properties{};
         vkGetPhysicalDeviceFormatProperties(gpu, format, &properties);
-        if ((properties.optimalTilingFeatures & VK_FORMAT_FEATURE_DEPTH_STENCIL_ATTACHMENT_BIT) != 0) {
+        const VkFormatFeatureFlags needed =
+            VK_FORMAT_FEATURE_DEPTH_STENCIL_ATTACHMENT_BIT | VK_FORMAT_FEATURE_SAMPLED_IMAGE_BIT;
+        if ((properties.optimalTilingFeatures & needed) == needed) {
             return format;
         }
     }
@@ -38,6 +40,13 @@ TEST_F(GBufferTest, BuildsTargetsOfTheRequestedExtent) {
     EXPECT_EQ(normal.imageLayout, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL);
     EXPECT_EQ(position.sampler, normal.sampler) << "one sampler serves both images";
     EXPECT_NE(position.imageView, normal.imageView);
+
+    // The occlusion passes sample depth in the layout the geometry pass leaves it in.
+    const VkDescriptorImageInfo depth = gbuffer.depthImageInfo();
+    EXPECT_EQ(depth.imageLayout, VK_IMAGE_LAYOUT_DEPTH_STENCIL_READ_ONLY_OPTIMAL);
+    EXPECT_EQ(depth.sampler, position.sampler);
+    EXPECT_NE(depth.imageView, VK_NULL_HANDLE);
+    EXPECT_NE(depth.imageView, position.imageView);
 }
 
 TEST_F(GBufferTest, DepthFormatIsTheFirstSupportedCandidate) {

@@ -11,7 +11,7 @@
 namespace glk::test {
 
 Owned<VkRenderPass> makeRenderPass(const GlkDevice& device, const std::vector<VkFormat>& colorFormats,
-                                   VkFormat depthFormat) {
+                                   VkFormat depthFormat, bool depthReadAfter) {
     std::vector<VkAttachmentDescription> attachments;
     std::vector<VkAttachmentReference> colorRefs;
     for (VkFormat format : colorFormats) {
@@ -34,11 +34,12 @@ Owned<VkRenderPass> makeRenderPass(const GlkDevice& device, const std::vector<Vk
         depth.format = depthFormat;
         depth.samples = VK_SAMPLE_COUNT_1_BIT;
         depth.loadOp = VK_ATTACHMENT_LOAD_OP_CLEAR;
-        depth.storeOp = VK_ATTACHMENT_STORE_OP_DONT_CARE;
+        depth.storeOp = depthReadAfter ? VK_ATTACHMENT_STORE_OP_STORE : VK_ATTACHMENT_STORE_OP_DONT_CARE;
         depth.stencilLoadOp = VK_ATTACHMENT_LOAD_OP_DONT_CARE;
         depth.stencilStoreOp = VK_ATTACHMENT_STORE_OP_DONT_CARE;
         depth.initialLayout = VK_IMAGE_LAYOUT_UNDEFINED;
-        depth.finalLayout = VK_IMAGE_LAYOUT_DEPTH_STENCIL_ATTACHMENT_OPTIMAL;
+        depth.finalLayout = depthReadAfter ? VK_IMAGE_LAYOUT_DEPTH_STENCIL_READ_ONLY_OPTIMAL
+                                           : VK_IMAGE_LAYOUT_DEPTH_STENCIL_ATTACHMENT_OPTIMAL;
         attachments.push_back(depth);
     }
 
@@ -138,7 +139,7 @@ TestImage::TestImage(const GlkDevice& device, VkFormat format, VkExtent2D extent
         GlkDevice::imageInfo2D(format, extent,
                                color ? VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT | VK_IMAGE_USAGE_SAMPLED_BIT |
                                            VK_IMAGE_USAGE_TRANSFER_SRC_BIT | VK_IMAGE_USAGE_TRANSFER_DST_BIT
-                                     : VK_IMAGE_USAGE_DEPTH_STENCIL_ATTACHMENT_BIT);
+                                     : VK_IMAGE_USAGE_DEPTH_STENCIL_ATTACHMENT_BIT | VK_IMAGE_USAGE_SAMPLED_BIT);
     image_ = device_.makeImage(info, VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT);
     view_ = device_.makeImageView(image_.image(), format, aspect, "test image view");
 }
@@ -223,15 +224,15 @@ constexpr VkDescriptorType IMAGE = VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER;
 ProgramPipelines::ProgramPipelines(GlkDevice& glkDevice)
     : device{glkDevice},
       descriptors{glkDevice},
-      gbufferPass{makeRenderPass(glkDevice, {GBUFFER_FORMAT, GBUFFER_FORMAT}, DEPTH_FORMAT)},
+      gbufferPass{makeRenderPass(glkDevice, {GBUFFER_FORMAT, GBUFFER_FORMAT}, DEPTH_FORMAT, true)},
       occlusionPass{makeRenderPass(glkDevice, {OCCLUSION_FORMAT})},
       presentPass{makeRenderPass(glkDevice, {PRESENT_FORMAT}, DEPTH_FORMAT)},
-      ssaoSetLayout{makeSetLayout(glkDevice, {IMAGE, IMAGE, IMAGE, VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER},
+      ssaoSetLayout{makeSetLayout(glkDevice, {IMAGE, IMAGE, IMAGE, VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER, IMAGE},
                                   VK_SHADER_STAGE_FRAGMENT_BIT)},
       blurSetLayout{makeSetLayout(glkDevice, {IMAGE, IMAGE}, VK_SHADER_STAGE_FRAGMENT_BIT)},
       geometryLayout{makePipelineLayout(glkDevice, {}, {{VK_SHADER_STAGE_VERTEX_BIT, 0, 192}})},
       ssaoLayout{makePipelineLayout(glkDevice, {ssaoSetLayout.get()}, {{VK_SHADER_STAGE_FRAGMENT_BIT, 0, 84}})},
-      blurLayout{makePipelineLayout(glkDevice, {blurSetLayout.get()}, {})},
+      blurLayout{makePipelineLayout(glkDevice, {blurSetLayout.get()}, {{VK_SHADER_STAGE_FRAGMENT_BIT, 0, 4}})},
       triangleLayout{makePipelineLayout(glkDevice, {descriptors.setLayout()}, {{FORWARD_STAGES, 0, 244}})},
       particleLayout{makePipelineLayout(glkDevice, {}, {{FORWARD_STAGES, 0, 244}})} {}
 

@@ -17,10 +17,11 @@
 namespace glk::test {
 
 // One subpass over the given colour attachments (left in SHADER_READ_ONLY_OPTIMAL) and an
-// optional depth attachment, with dependencies so that consecutive passes in one command
+// optional depth attachment (kept and left in DEPTH_STENCIL_READ_ONLY_OPTIMAL for later passes
+// to sample if depthReadAfter), with dependencies so that consecutive passes in one command
 // buffer may read what the previous one wrote.
 Owned<VkRenderPass> makeRenderPass(const GlkDevice& device, const std::vector<VkFormat>& colorFormats,
-                                   VkFormat depthFormat = VK_FORMAT_UNDEFINED);
+                                   VkFormat depthFormat = VK_FORMAT_UNDEFINED, bool depthReadAfter = false);
 
 Owned<VkPipelineLayout> makePipelineLayout(const GlkDevice& device, const std::vector<VkDescriptorSetLayout>& sets,
                                            const std::vector<VkPushConstantRange>& pushRanges);
@@ -34,7 +35,8 @@ Owned<VkSampler> makeNearestSampler(const GlkDevice& device);
 Owned<VkFramebuffer> makeFramebuffer(const GlkDevice& device, VkRenderPass renderPass,
                                      const std::vector<VkImageView>& views, VkExtent2D extent);
 
-// A 2D device-local image with one view; usable as attachment, sampled image and copy source.
+// A 2D device-local image with one view; usable as attachment and sampled image, colour images
+// also as copy source and destination.
 class TestImage {
 public:
     TestImage(const GlkDevice& device, VkFormat format, VkExtent2D extent,

@@ -132,18 +132,21 @@ struct DeferredSets {
         blur = sets[1];
 
         const VkImageLayout read = VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL;
-        const VkDescriptorImageInfo images[4] = {{targets.sampler.get(), targets.position.view(), read},
-                                                 {targets.sampler.get(), targets.normal.view(), read},
-                                                 {targets.sampler.get(), targets.noise.view(), read},
-                                                 {targets.sampler.get(), targets.occlusion.view(), read}};
+        const VkDescriptorImageInfo images[5] = {
+            {targets.sampler.get(), targets.position.view(), read},
+            {targets.sampler.get(), targets.normal.view(), read},
+            {targets.sampler.get(), targets.noise.view(), read},
+            {targets.sampler.get(), targets.occlusion.view(), read},
+            {targets.sampler.get(), targets.depth.view(), VK_IMAGE_LAYOUT_DEPTH_STENCIL_READ_ONLY_OPTIMAL}};
         const VkDescriptorBufferInfo kernelInfo{kernel, 0, 1024};
-        // SSAO bindings 0-3, then the blur's raw occlusion (0) and G-buffer position (1).
-        const uint32_t bindings[6] = {0, 1, 2, 3, 0, 1};
-        const VkDescriptorImageInfo* infos[6] = {&images[0], &images[1], &images[2], nullptr, &images[3], &images[0]};
-        VkWriteDescriptorSet writes[6]{};
-        for (uint32_t i = 0; i < 6; ++i) {
+        // SSAO bindings 0-4, then the blur's raw occlusion (0) and G-buffer depth (1).
+        const uint32_t bindings[7] = {0, 1, 2, 3, 4, 0, 1};
+        const VkDescriptorImageInfo* infos[7] = {&images[0], &images[1], &images[2], nullptr,
+                                                 &images[4], &images[3], &images[4]};
+        VkWriteDescriptorSet writes[7]{};
+        for (uint32_t i = 0; i < 7; ++i) {
             writes[i].sType = VK_STRUCTURE_TYPE_WRITE_DESCRIPTOR_SET;
-            writes[i].dstSet = i < 4 ? ssao : blur;
+            writes[i].dstSet = i < 5 ? ssao : blur;
             writes[i].dstBinding = bindings[i];
             writes[i].descriptorCount = 1;
             writes[i].descriptorType = VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER;
@@ -151,11 +154,11 @@ struct DeferredSets {
         }
         writes[3].descriptorType = VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER;
         writes[3].pBufferInfo = &kernelInfo;
-        vkUpdateDescriptorSets(device, 6, writes, 0, nullptr);
+        vkUpdateDescriptorSets(device, 7, writes, 0, nullptr);
     }
 
     static Owned<VkDescriptorPool> makePool(const GlkDevice& device) {
-        const VkDescriptorPoolSize sizes[2] = {{VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER, 5},
+        const VkDescriptorPoolSize sizes[2] = {{VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER, 6},
                                                {VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER, 1}};
         VkDescriptorPoolCreateInfo info{};
         info.sType = VK_STRUCTURE_TYPE_DESCRIPTOR_POOL_CREATE_INFO;
@@ -255,6 +258,8 @@ TEST_F(PipelineTest, DeferredChainWritesViewSpaceSurfacesAndNoOcclusionOnAFlatWa
     blur->bind(commandBuffer);
     vkCmdBindDescriptorSets(commandBuffer, VK_PIPELINE_BIND_POINT_GRAPHICS, kit().blurLayout.get(), 0, 1, &sets.blur, 0,
                             nullptr);
+    const float depthAtInfinity = camera.projection[2][2];
+    vkCmdPushConstants(commandBuffer, kit().blurLayout.get(), VK_SHADER_STAGE_FRAGMENT_BIT, 0, 4, &depthAtInfinity);
     vkCmdDraw(commandBuffer, 3, 1, 0, 0);
     vkCmdEndRenderPass(commandBuffer);
     device().submitOneTimeCommands(commandBuffer);

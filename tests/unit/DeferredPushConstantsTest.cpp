@@ -41,6 +41,23 @@ TEST(SsaoPushConstantsTest, CarriesProjectionAndFixedSamplingParameters) {
     EXPECT_EQ(push.kernelSize, 64);
 }
 
+// The blur compares depth-buffer values by their distance from the value at infinity, which is
+// only proportional to 1 / view z if the pushed value is the one far points really approach.
+TEST(BlurPushConstantsTest, DepthAtInfinityIsWhereFarPointsProjectTo) {
+    GlkCamera camera;
+    camera.setPerspective(0.87266463f, 16.0f / 9.0f, 0.1f, 100.0f);
+    const BlurPushConstants push = makeBlurPushConstants(camera.projection);
+    const auto depthAt = [&](float z) {
+        const glm::vec4 clip = camera.projection * glm::vec4{0.3f, -0.2f, z, 1.0f};
+        return clip.z / clip.w;
+    };
+    EXPECT_NEAR(depthAt(1e7f), push.depthAtInfinity, 1e-6f);
+    for (const float z : {0.5f, 2.0f, 30.0f}) {
+        EXPECT_NEAR((push.depthAtInfinity - depthAt(z)) * z, push.depthAtInfinity - depthAt(1.0f), 1e-5f)
+            << "distance from infinity times z should not depend on z (z = " << z << ")";
+    }
+}
+
 class GeometryPushConstantsTest : public ::testing::Test {
 protected:
     GeometryPushConstantsTest() {
