@@ -72,9 +72,10 @@ void DeferredRenderSystem::beginGeometryPass(VkCommandBuffer commandBuffer) cons
 }
 
 void DeferredRenderSystem::renderGeometry(VkCommandBuffer commandBuffer, const std::vector<GlkGameObject>& gameObjects,
-                                          const GlkCamera& camera) const {
+                                          const GlkCamera& camera) {
     geometryPipeline_->bind(commandBuffer);
-    for (const GlkGameObject& object : gameObjects) {
+    for (const uint32_t index : drawOrder_.nearestFirst(gameObjects, camera.view)) {
+        const GlkGameObject& object = gameObjects[index];
         if (!object.model) {
             continue;
         }

@@ -8,6 +8,7 @@
 #include "gpu/GlkDevice.h"
 #include "pipeline/GlkPipeline.h"
 #include "pipeline/PipelineConfigInfo.h"
+#include "render/DrawOrder.h"
 #include "render/GBuffer.h"
 #include "render/SsaoResources.h"
 #include "scene/GlkCamera.h"
@@ -27,8 +28,10 @@ public:
     DeferredRenderSystem& operator=(const DeferredRenderSystem&) = delete;
 
     void beginGeometryPass(VkCommandBuffer commandBuffer) const;
+    // Draws nearest first, like the forward pass, so the depth test spares hidden surfaces
+    // their writes to the two colour targets.
     void renderGeometry(VkCommandBuffer commandBuffer, const std::vector<GlkGameObject>& gameObjects,
-                        const GlkCamera& camera) const;
+                        const GlkCamera& camera);
     void beginSsaoPass(VkCommandBuffer commandBuffer) const;
     void renderSsao(VkCommandBuffer commandBuffer, const GlkCamera& camera) const;
     void beginBlurPass(VkCommandBuffer commandBuffer) const;
@@ -68,6 +71,8 @@ private:
     Owned<VkPipelineLayout> geometryLayout_;
     Owned<VkPipelineLayout> ssaoLayout_;
     Owned<VkPipelineLayout> blurLayout_;
+    // Per-frame scratch of the geometry pass, kept so that drawing allocates nothing.
+    DrawOrder drawOrder_;
 };
 
 }  // namespace glk

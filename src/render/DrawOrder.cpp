@@ -1,6 +1,27 @@
 #include "render/DrawOrder.h"
 
+#include <algorithm>
+
+#include "assets/GlkModel.h"
+
 namespace glk {
+
+glm::vec4 DrawOrder::boundingSphere(const GlkGameObject& object) {
+    if (!object.model) {
+        return glm::vec4{object.transform.translation, 0.0f};
+    }
+    const glm::vec4 centre = object.transform.modelMatrix() * glm::vec4{object.model->boundsCentre(), 1.0f};
+    const glm::vec3 scale = glm::abs(object.transform.scale);
+    return glm::vec4{glm::vec3{centre}, object.model->boundsRadius() * std::max({scale.x, scale.y, scale.z})};
+}
+
+const std::vector<uint32_t>& DrawOrder::nearestFirst(const std::vector<GlkGameObject>& objects, const glm::mat4& view) {
+    spheres_.clear();
+    for (const GlkGameObject& object : objects) {
+        spheres_.push_back(boundingSphere(object));
+    }
+    return nearestFirst(spheres_, view);
+}
 
 const std::vector<uint32_t>& DrawOrder::nearestFirst(const std::vector<glm::vec4>& worldSpheres,
                                                      const glm::mat4& view) {

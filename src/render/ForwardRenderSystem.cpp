@@ -30,17 +30,6 @@ glm::mat4 widen(const glm::mat3& m) {
     return wide;
 }
 
-// Around the object's vertices in the world: the model's box, placed, with its half diagonal
-// stretched by the largest scale.
-glm::vec4 boundingSphere(const GlkGameObject& object) {
-    if (!object.model) {
-        return glm::vec4{object.transform.translation, 0.0f};
-    }
-    const glm::vec4 centre = object.transform.modelMatrix() * glm::vec4{object.model->boundsCentre(), 1.0f};
-    const glm::vec3 scale = glm::abs(object.transform.scale);
-    return glm::vec4{glm::vec3{centre}, object.model->boundsRadius() * std::max({scale.x, scale.y, scale.z})};
-}
-
 }  // namespace
 
 ForwardRenderSystem::ForwardRenderSystem(GlkDevice& device, VkRenderPass renderPass, GlkDescriptor& descriptors,
@@ -102,11 +91,7 @@ void ForwardRenderSystem::renderGameObjects(VkCommandBuffer commandBuffer,
     const glm::mat4 projView = camera.projection * camera.view;
     advanceLight(lightClock, frameTime, lights_);
     const VkDescriptorSet set = descriptors_.descriptorSet();
-    objectSpheres_.clear();
-    for (const GlkGameObject& object : gameObjects) {
-        objectSpheres_.push_back(boundingSphere(object));
-    }
-    for (const uint32_t index : drawOrder_.nearestFirst(objectSpheres_, camera.view)) {
+    for (const uint32_t index : drawOrder_.nearestFirst(gameObjects, camera.view)) {
         const GlkGameObject& object = gameObjects[index];
         if (!object.model) {
             continue;

@@ -66,7 +66,6 @@ private:
     GlkDescriptor& descriptors_;
     SceneLights& lights_;
     // Per-frame scratch of the object pass, kept so that drawing allocates nothing.
-    std::vector<glm::vec4> objectSpheres_;
     DrawOrder drawOrder_;
     // Destroyed in reverse: the layouts, the parameter buffers (freeing their memory ends the
     // mappings), the lists, the particle pipeline with its storage buffers, the object pipeline.

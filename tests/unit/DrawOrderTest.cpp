@@ -7,6 +7,7 @@
 
 #include "render/DrawOrder.h"
 #include "scene/GlkCamera.h"
+#include "scene/GlkGameObject.h"
 
 namespace glk {
 namespace {
@@ -61,6 +62,21 @@ TEST(DrawOrderReuseTest, EachCallSortsItsOwnList) {
               (std::vector<uint32_t>{1, 2, 0}));
     EXPECT_EQ(order.nearestFirst({{0, 0, 1, 0}, {0, 0, 3, 0}}, camera.view), (std::vector<uint32_t>{0, 1}));
     EXPECT_EQ(order.nearestFirst({{0, 0, 3, 0}, {0, 0, 1, 0}}, camera.view), (std::vector<uint32_t>{1, 0}));
+}
+
+// Both object passes sort the frame's game objects; one without a model (the loader keeps the id of
+// a model that failed) is a point at its translation and still takes its place.
+TEST(DrawOrderReuseTest, GameObjectsWithoutModelsSortByTheirPlace) {
+    GlkCamera camera;
+    camera.setViewFromEuler(glm::vec3{0.0f}, glm::vec3{0.0f});
+    std::vector<GlkGameObject> objects;
+    for (const float z : {6.0f, -2.0f, 3.0f}) {
+        objects.push_back(GlkGameObject::create());
+        objects.back().transform.translation = {1.0f, 0.0f, z};
+    }
+    DrawOrder order;
+    EXPECT_EQ(order.nearestFirst(objects, camera.view), (std::vector<uint32_t>{1, 2, 0}));
+    EXPECT_EQ(DrawOrder::boundingSphere(objects[0]), glm::vec4(1.0f, 0.0f, 6.0f, 0.0f));
 }
 
 }  // namespace
