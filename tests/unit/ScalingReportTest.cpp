@@ -35,22 +35,27 @@ double frameMs(const Costs& costs, int width, int height, int objects) {
     return costs.fixedMs + costs.perMegapixelMs * width * height / 1e6 + costs.perObjectMs * objects;
 }
 
-// The members of a bench JSON document that the report reads.
-void writeRun(const std::filesystem::path& runs, const std::string& scene, int objects, int width, int height,
-              bool ssao, double medianMs) {
-    const nlohmann::json figures{
-        {"device", "llvmpipe (test)"},
-        {"driverVersion", "0.0.1"},
-        {"size", {{"width", width}, {"height", height}}},
-        {"scene", {{"path", "/somewhere/scenes/" + scene + ".xml"}, {"objects", objects}}},
-        {"settings", {{"frames", 8}, {"warmup", 3}, {"floorFrames", 100}, {"ssao", ssao}}},
-        {"frame", {{"medianMs", medianMs}}},
-        {"floor", {{"medianMs", FLOOR_MS}}},
-        {"frameOverFloor", medianMs / FLOOR_MS},
-    };
-    const std::string name =
-        scene + "_" + std::to_string(width) + "x" + std::to_string(height) + "_ssao-" + (ssao ? "on" : "off") + ".json";
-    test::writeTextFile(runs / name, figures.dump(2));
+// Three rounds of one setting, as bench JSON documents with the members the report reads: the
+// second round ran while the machine was busy and took three times as long, which the median
+// over the rounds leaves out.
+void writeRounds(const std::filesystem::path& runs, const std::string& scene, int objects, int width, int height,
+                 bool ssao, double medianMs) {
+    for (const int round : {1, 2, 3}) {
+        const double frame = round == 2 ? 3.0 * medianMs : medianMs;
+        const nlohmann::json figures{
+            {"device", "llvmpipe (test)"},
+            {"driverVersion", "0.0.1"},
+            {"size", {{"width", width}, {"height", height}}},
+            {"scene", {{"path", "/somewhere/scenes/" + scene + ".xml"}, {"objects", objects}}},
+            {"settings", {{"frames", 8}, {"warmup", 3}, {"floorFrames", 100}, {"ssao", ssao}}},
+            {"frame", {{"medianMs", frame}}},
+            {"floor", {{"medianMs", FLOOR_MS}}},
+            {"frameOverFloor", frame / FLOOR_MS},
+        };
+        const std::string name = scene + "_" + std::to_string(width) + "x" + std::to_string(height) + "_ssao-" +
+                                 (ssao ? "on" : "off") + "_r" + std::to_string(round) + ".json";
+        test::writeTextFile(runs / name, figures.dump(2));
+    }
 }
 
 struct ScriptRun {
@@ -86,14 +91,14 @@ protected:
             for (const bool ssao : {true, false}) {
                 const Costs& costs = ssao ? SSAO_ON : SSAO_OFF;
                 for (const int objects : {10, 100, 1000}) {
-                    writeRun(runs, "objects-" + std::to_string(objects), objects, width, height, ssao,
-                             frameMs(costs, width, height, objects));
+                    writeRounds(runs, "objects-" + std::to_string(objects), objects, width, height, ssao,
+                                frameMs(costs, width, height, objects));
                 }
                 // Made-up texture costs: 16 and 128 textures take 1.5 and 2 times the one-texture frame.
                 const double oneTexture = frameMs(costs, width, height, TEXTURE_SCENE_OBJECTS) + 7.0;
                 for (const int textures : {1, 16, 128}) {
-                    writeRun(runs, "textures-" + std::to_string(textures), TEXTURE_SCENE_OBJECTS, width, height, ssao,
-                             textures == 1 ? oneTexture : oneTexture * (textures == 16 ? 1.5 : 2.0));
+                    writeRounds(runs, "textures-" + std::to_string(textures), TEXTURE_SCENE_OBJECTS, width, height,
+                                ssao, textures == 1 ? oneTexture : oneTexture * (textures == 16 ? 1.5 : 2.0));
                 }
             }
         }
@@ -115,6 +120,7 @@ ScriptRun* ScalingReportTest::run_ = nullptr;
 TEST_F(ScalingReportTest, FitGivesBackTheCostsTheFiguresWereMadeFrom) {
     const ScriptRun& run = *run_;
     ASSERT_EQ(run.status, 0) << run.out;
+    EXPECT_NE(run.out.find("then the median over the 3 run(s) of each setting"), std::string::npos) << run.out;
     for (const auto& [setting, costs] : {std::pair{"on", SSAO_ON}, std::pair{"off", SSAO_OFF}}) {
         const std::regex line{
             std::string{"- SSAO "} + setting +
