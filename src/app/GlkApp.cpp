@@ -81,7 +81,7 @@ void GlkApp::run() {
     float pathTime = 0.0f;
     auto previousTime = std::chrono::steady_clock::now();
     ModeControls controls{settings_};
-    Overlay overlay{device_, window_, renderer_};
+    Overlay overlay{device_, renderer_};
     ScreenshotTaker screenshot{device_, renderer_};
     ToolKeys toolKeys;
     printControls();

@@ -54,7 +54,7 @@ FrameBenchmark::FrameBenchmark(GlkApp& app, RunObjects& objects, const BenchOpti
       timer_{app.device(), static_cast<uint32_t>(GlkSwapChain::FRAMES_IN_FLIGHT), TIMER_PASSES},
       overlayMode_{options.overlay()} {
     if (overlayMode_ != BenchOptions::OverlayMode::Off) {
-        overlay_.emplace(app.device(), app.window(), app.renderer());
+        overlay_.emplace(app.device(), app.renderer());
         if (overlayMode_ == BenchOptions::OverlayMode::Shown) {
             overlay_->toggle();
         }

@@ -1,7 +1,6 @@
 #include "overlay/Overlay.h"
 
 #include <imgui.h>
-#include <imgui_impl_glfw.h>
 #include <imgui_impl_vulkan.h>
 
 #include <algorithm>
@@ -19,17 +18,18 @@ namespace {
 void checkBackendResult(VkResult result) { vkCheck(result, "failed to run the overlay's Vulkan calls!"); }
 
 constexpr float MARGIN = 10.0f;
+// Dear ImGui wants a positive time step; a frame can come out at once after a skipped one.
+constexpr float SHORTEST_STEP = 1.0e-4f;
 constexpr float GRAPH_WIDTH = 260.0f;
 constexpr float GRAPH_HEIGHT = 48.0f;
 
 }  // namespace
 
-Overlay::Overlay(GlkDevice& device, GlkWindow& window, const GlkRenderer& renderer)
+Overlay::Overlay(GlkDevice& device, const GlkRenderer& renderer)
     : device_{device},
       renderer_{renderer},
       deviceName_{device.gpuProperties().deviceName},
       context_{createContext()},
-      platform_{initPlatform(window)},
       descriptorPool_{createDescriptorPool()},
       rendererBackend_{initRenderer(renderer.presentRenderPass())} {
     uploadFont();
@@ -48,17 +48,10 @@ Overlay::Shutdown Overlay::createContext() {
     // The program writes no files of its own accord: no saved window layout, no log.
     io.IniFilename = nullptr;
     io.LogFilename = nullptr;
-    // The overlay only shows; the window's cursor and keys stay the program's.
+    // The overlay only shows: no input reaches it, and the window's cursor stays the program's.
     io.ConfigFlags |= ImGuiConfigFlags_NoMouseCursorChange;
     ImGui::StyleColorsDark();
     return shutdown;
-}
-
-Overlay::Shutdown Overlay::initPlatform(GlkWindow& window) {
-    // Without its input callbacks: the frame loop polls the keys itself, and the window's
-    // resize callback stays the only one installed.
-    ImGui_ImplGlfw_InitForVulkan(window.handle(), false);
-    return Shutdown{[] { ImGui_ImplGlfw_Shutdown(); }};
 }
 
 Owned<VkDescriptorPool> Overlay::createDescriptorPool() const {
@@ -119,13 +112,17 @@ FramePassObserver* Overlay::passObserver() {
 
 void Overlay::record(VkCommandBuffer commandBuffer) {
     ImGui_ImplVulkan_NewFrame();
-    ImGui_ImplGlfw_NewFrame();
-    // Laid out on the swap chain's extent rather than the window's size, which runs ahead of
-    // it while the window is being resized: nothing may be drawn outside the render area.
+    // What Dear ImGui's GLFW backend would ask the window system for every frame (window and
+    // framebuffer size, focus, pointer: four X round trips, which wait behind the presented
+    // images and cost tens of milliseconds a frame on a software driver) is either known here
+    // or not needed by a window that takes no input. The size is the swap chain's rather than
+    // the window's, which runs ahead of it during a resize: nothing may be drawn outside the
+    // render area.
     const VkExtent2D extent = renderer_.swapChainExtent();
     ImGuiIO& io = ImGui::GetIO();
     io.DisplaySize = ImVec2{static_cast<float>(extent.width), static_cast<float>(extent.height)};
     io.DisplayFramebufferScale = ImVec2{1.0f, 1.0f};
+    io.DeltaTime = std::max(lastFrameSeconds_, SHORTEST_STEP);
     ImGui::NewFrame();
     buildWindow();
     ImGui::Render();

@@ -13,7 +13,6 @@
 #include "overlay/FrameStats.h"
 #include "overlay/PassTimes.h"
 #include "present/GlkRenderer.h"
-#include "window/GlkWindow.h"
 
 namespace glk {
 
@@ -27,12 +26,12 @@ struct OverlayStatus {
 // A Dear ImGui window over the picture: the device, the frame rate and frame time with a graph
 // of the last frames, the GPU time of each pass, the modes and the keys. Hidden, it records
 // nothing and times nothing; only the frame times are kept, so the graph is full when it shows.
-// One per process: Dear ImGui's backends are process-wide.
+// One per process: Dear ImGui's context and Vulkan backend are process-wide.
 class Overlay : public PresentPassLayer {
 public:
     // Builds its pipeline against the presentation pass of the renderer's current swap chain;
     // rebuilt swap chains keep the formats (the renderer insists), so it stays compatible.
-    Overlay(GlkDevice& device, GlkWindow& window, const GlkRenderer& renderer);
+    Overlay(GlkDevice& device, const GlkRenderer& renderer);
     // Waits for the device: frames in flight may still draw with its buffers.
     ~Overlay() override;
 
@@ -41,7 +40,10 @@ public:
 
     bool visible() const { return visible_; }
     void toggle() { visible_ = !visible_; }
-    void frameTime(float seconds) { stats_.push(seconds); }
+    void frameTime(float seconds) {
+        stats_.push(seconds);
+        lastFrameSeconds_ = seconds;
+    }
     void setStatus(const OverlayStatus& status) { status_ = status; }
     // What times the passes while the overlay shows; null while it is hidden or when the GPU
     // has no timestamps.
@@ -71,7 +73,6 @@ private:
     };
 
     static Shutdown createContext();
-    static Shutdown initPlatform(GlkWindow& window);
     Owned<VkDescriptorPool> createDescriptorPool() const;
     Shutdown initRenderer(VkRenderPass renderPass) const;
     void uploadFont() const;
@@ -86,11 +87,11 @@ private:
     std::string deviceName_;
     // In order of creation, so that they go in reverse.
     Shutdown context_;
-    Shutdown platform_;
     Owned<VkDescriptorPool> descriptorPool_;
     Shutdown rendererBackend_;
     std::optional<PassTimes> passTimes_;
     FrameStats stats_;
+    float lastFrameSeconds_ = 0.0f;
     OverlayStatus status_;
     bool visible_ = false;
 };
