@@ -56,6 +56,9 @@ std::optional<DecodedImage> DecodedImage::fromBytes(std::span<const unsigned cha
     if (bytes.empty() || bytes.size() > INT_MAX || !jpegHuffmanTablesFit(bytes) || !pnmHeaderNumbersFit(bytes)) {
         return std::nullopt;
     }
+    if (const auto withoutEmptyChunks = pngWithoutEmptyDataChunks(bytes)) {
+        return fromBytes(*withoutEmptyChunks, maxDimension);
+    }
     const auto fits = [maxDimension](int width, int height) {
         return width > 0 && height > 0 && static_cast<uint32_t>(width) <= maxDimension &&
                static_cast<uint32_t>(height) <= maxDimension;

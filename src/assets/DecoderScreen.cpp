@@ -1,8 +1,10 @@
 #include "assets/DecoderScreen.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 namespace glk {
 
@@ -115,6 +117,38 @@ bool jpegHuffmanTablesFit(std::span<const unsigned char> bytes) {
         at += length < 2 ? 2 : length;
     }
     return true;
+}
+
+}  // namespace glk
+
+namespace glk {
+
+std::optional<std::vector<unsigned char>> pngWithoutEmptyDataChunks(std::span<const unsigned char> bytes) {
+    static constexpr unsigned char SIGNATURE[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    constexpr size_t CHUNK_FRAME = 12;  // length, type and checksum around the data
+    if (bytes.size() < sizeof(SIGNATURE) || std::memcmp(bytes.data(), SIGNATURE, sizeof(SIGNATURE)) != 0) {
+        return std::nullopt;
+    }
+    std::vector<unsigned char> kept;
+    size_t copiedUpTo = 0;
+    for (size_t at = sizeof(SIGNATURE); at + 8 <= bytes.size();) {
+        const uint64_t length = (uint64_t{bytes[at]} << 24) | (uint64_t{bytes[at + 1]} << 16) |
+                                (uint64_t{bytes[at + 2]} << 8) | uint64_t{bytes[at + 3]};
+        if (length == 0 && std::memcmp(&bytes[at + 4], "IDAT", 4) == 0) {
+            kept.insert(kept.end(), bytes.begin() + static_cast<std::ptrdiff_t>(copiedUpTo),
+                        bytes.begin() + static_cast<std::ptrdiff_t>(at));
+            copiedUpTo = std::min(at + CHUNK_FRAME, bytes.size());
+        }
+        if (length > bytes.size() - at) {
+            break;
+        }
+        at += CHUNK_FRAME + length;
+    }
+    if (copiedUpTo == 0) {
+        return std::nullopt;
+    }
+    kept.insert(kept.end(), bytes.begin() + static_cast<std::ptrdiff_t>(copiedUpTo), bytes.end());
+    return kept;
 }
 
 }  // namespace glk

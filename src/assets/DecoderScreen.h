@@ -1,6 +1,8 @@
 #pragma once
 
+#include <optional>
 #include <span>
+#include <vector>
 
 namespace glk {
 
@@ -24,5 +26,15 @@ namespace glk {
 // signed 32-bit integer. The decoder accumulates them in one without a check, which overflows.
 // Bytes that are no such header pass.
 bool pnmHeaderNumbersFit(std::span<const unsigned char> bytes);
+
+}  // namespace glk
+
+namespace glk {
+
+// The same PNG stream without its data chunks (IDAT) of length zero, or nothing when it has
+// none. Such a chunk is legal and carries no data, but when it comes first the decoder copies
+// its zero bytes into a buffer it has not allocated yet (a null pointer). Dropping it changes no
+// pixel of a valid file. Bytes that are no PNG stream give nothing.
+std::optional<std::vector<unsigned char>> pngWithoutEmptyDataChunks(std::span<const unsigned char> bytes);
 
 }  // namespace glk

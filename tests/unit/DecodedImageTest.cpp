@@ -133,6 +133,7 @@ TEST(DecodedImageTest, DecodesEveryKindOfImageAndRefusesWhatCannotBeATexture) {
         {"pnm16-grey.pgm", 4, 4},
         {"pnm-maximum-overflows.pgm", 0, 0},
         {"gif-too-large.gif", 0, 0},  // 2050 x 38656, over the bound below
+        {"png-empty-first-data-chunk.png", 0, 0},  // its data, once the empty chunk is gone, is corrupt
     };
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.file);
@@ -170,6 +171,31 @@ TEST(DecodedImageTest, SixteenBitAnyMapsKeepTheirHighBytesAndGainOpaqueAlpha) {
         EXPECT_EQ(image->height(), 1u);
         EXPECT_EQ(Bytes(image->pixels(), image->pixels() + image->byteSize()), testCase.rgba);
     }
+}
+
+// An empty data chunk carries nothing: dropping it leaves the stream the decoder reads the same,
+// and the image the same, while the decoder would copy it into a buffer it has not allocated.
+TEST(PngScreenTest, DropsEmptyDataChunksAndKeepsEveryPixel) {
+    const Bytes png = readCorpusFile("zlib-rgba.png");
+    // After the signature (8 bytes) and the header chunk (12 + 13), before the first data chunk.
+    const auto afterHeader = png.begin() + 33;
+    const Bytes emptyData{0, 0, 0, 0, 'I', 'D', 'A', 'T', 0x35, 0xAF, 0x06, 0x1E};
+    const Bytes withEmpty = join({Bytes(png.begin(), afterHeader), emptyData, Bytes(afterHeader, png.end())});
+
+    EXPECT_FALSE(pngWithoutEmptyDataChunks(png)) << "nothing to drop, nothing copied";
+    EXPECT_FALSE(pngWithoutEmptyDataChunks(readCorpusFile("rgb.jpg")));
+    EXPECT_EQ(pngWithoutEmptyDataChunks(withEmpty), png);
+    EXPECT_EQ(pngWithoutEmptyDataChunks(join({withEmpty, emptyData})), png) << "a trailing one as well";
+    // Cut inside the empty chunk's checksum: what is left of it goes.
+    EXPECT_EQ(pngWithoutEmptyDataChunks(Bytes(withEmpty.begin(), withEmpty.begin() + 43)),
+              Bytes(png.begin(), afterHeader));
+
+    const auto plain = DecodedImage::fromBytes(png, 16);
+    const auto padded = DecodedImage::fromBytes(withEmpty, 16);
+    ASSERT_TRUE(plain);
+    ASSERT_TRUE(padded);
+    EXPECT_EQ(Bytes(padded->pixels(), padded->pixels() + padded->byteSize()),
+              Bytes(plain->pixels(), plain->pixels() + plain->byteSize()));
 }
 
 TEST(DecodedImageTest, RefusesEmptyBytesAndImagesPastTheBound) {
