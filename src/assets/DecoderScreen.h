@@ -6,8 +6,10 @@
 
 namespace glk {
 
-// Checks on image bytes for the few inputs that make the image decoder (a packaged library we
-// cannot mend) write or read out of bounds or overflow; such bytes are refused before decoding.
+// Checks on image bytes for the few inputs that make the image decoder (a packaged library)
+// write or read out of bounds or overflow; such bytes are refused before decoding. The one fault
+// no check of the bytes can find before decoding is mended in the decoder as we compile it
+// (cmake/MendedStbImage.cmake).
 
 // Whether every Huffman table a JPEG decoder would read from these bytes declares at most 256
 // codes. The image decoder builds each table in fixed arrays of 256 entries and trusts the

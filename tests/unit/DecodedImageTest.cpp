@@ -134,6 +134,7 @@ TEST(DecodedImageTest, DecodesEveryKindOfImageAndRefusesWhatCannotBeATexture) {
         {"pnm-maximum-overflows.pgm", 0, 0},
         {"gif-too-large.gif", 0, 0},  // 2050 x 38656, over the bound below
         {"png-empty-first-data-chunk.png", 0, 0},  // its data, once the empty chunk is gone, is corrupt
+        {"jpeg-scan-runs-out.jpg", 0, 0},  // takes bits past where its scan ends, then meets a bad code
     };
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.file);
