@@ -53,7 +53,8 @@ std::optional<DecodedImage> DecodedImage::fromFile(const std::string& path, uint
 }
 
 std::optional<DecodedImage> DecodedImage::fromBytes(std::span<const unsigned char> bytes, uint32_t maxDimension) {
-    if (bytes.empty() || bytes.size() > INT_MAX || !jpegHuffmanTablesFit(bytes) || !pnmHeaderNumbersFit(bytes)) {
+    if (bytes.empty() || bytes.size() > INT_MAX || !jpegHuffmanTablesFit(bytes) || !pnmHeaderNumbersFit(bytes) ||
+        !pngDataChunksFit(bytes)) {
         return std::nullopt;
     }
     if (const auto withoutEmptyChunks = pngWithoutEmptyDataChunks(bytes)) {

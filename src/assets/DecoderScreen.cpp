@@ -123,18 +123,55 @@ bool jpegHuffmanTablesFit(std::span<const unsigned char> bytes) {
 
 namespace glk {
 
+namespace {
+
+constexpr unsigned char PNG_SIGNATURE[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+constexpr size_t CHUNK_FRAME = 12;  // length, type and checksum around the data
+constexpr size_t CHUNK_HEADER = 8;  // length and type
+
+bool isPng(std::span<const unsigned char> bytes) {
+    return bytes.size() >= sizeof(PNG_SIGNATURE) && std::memcmp(bytes.data(), PNG_SIGNATURE, sizeof(PNG_SIGNATURE)) == 0;
+}
+
+uint64_t chunkLength(std::span<const unsigned char> bytes, size_t at) {
+    return (uint64_t{bytes[at]} << 24) | (uint64_t{bytes[at + 1]} << 16) | (uint64_t{bytes[at + 2]} << 8) |
+           uint64_t{bytes[at + 3]};
+}
+
+bool isDataChunk(std::span<const unsigned char> bytes, size_t at) {
+    return std::memcmp(&bytes[at + 4], "IDAT", 4) == 0;
+}
+
+}  // namespace
+
+bool pngDataChunksFit(std::span<const unsigned char> bytes) {
+    if (!isPng(bytes)) {
+        return true;
+    }
+    // Chunks are walked by their declared lengths, as the decoder walks them; it stops at the
+    // end chunk or at the first chunk that runs past the end of the bytes, and so does this.
+    for (size_t at = sizeof(PNG_SIGNATURE); at + CHUNK_HEADER <= bytes.size();) {
+        const uint64_t length = chunkLength(bytes, at);
+        if (std::memcmp(&bytes[at + 4], "IEND", 4) == 0) {
+            return true;
+        }
+        if (length > bytes.size() - at - CHUNK_HEADER) {
+            return !isDataChunk(bytes, at);
+        }
+        at += CHUNK_FRAME + length;
+    }
+    return true;
+}
+
 std::optional<std::vector<unsigned char>> pngWithoutEmptyDataChunks(std::span<const unsigned char> bytes) {
-    static constexpr unsigned char SIGNATURE[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    constexpr size_t CHUNK_FRAME = 12;  // length, type and checksum around the data
-    if (bytes.size() < sizeof(SIGNATURE) || std::memcmp(bytes.data(), SIGNATURE, sizeof(SIGNATURE)) != 0) {
+    if (!isPng(bytes)) {
         return std::nullopt;
     }
     std::vector<unsigned char> kept;
     size_t copiedUpTo = 0;
-    for (size_t at = sizeof(SIGNATURE); at + 8 <= bytes.size();) {
-        const uint64_t length = (uint64_t{bytes[at]} << 24) | (uint64_t{bytes[at + 1]} << 16) |
-                                (uint64_t{bytes[at + 2]} << 8) | uint64_t{bytes[at + 3]};
-        if (length == 0 && std::memcmp(&bytes[at + 4], "IDAT", 4) == 0) {
+    for (size_t at = sizeof(PNG_SIGNATURE); at + CHUNK_HEADER <= bytes.size();) {
+        const uint64_t length = chunkLength(bytes, at);
+        if (length == 0 && isDataChunk(bytes, at)) {
             kept.insert(kept.end(), bytes.begin() + static_cast<std::ptrdiff_t>(copiedUpTo),
                         bytes.begin() + static_cast<std::ptrdiff_t>(at));
             copiedUpTo = std::min(at + CHUNK_FRAME, bytes.size());

@@ -33,6 +33,12 @@ bool pnmHeaderNumbersFit(std::span<const unsigned char> bytes);
 
 namespace glk {
 
+// Whether every data chunk (IDAT) of a PNG stream declares no more bytes than the stream still
+// holds. The decoder grows its buffer for a chunk's declared length, doubling up to gigabytes,
+// before it finds that the bytes are not there and refuses the file; such a file is refused
+// here without the allocation. Bytes that are no PNG stream pass.
+bool pngDataChunksFit(std::span<const unsigned char> bytes);
+
 // The same PNG stream without its data chunks (IDAT) of length zero, or nothing when it has
 // none. Such a chunk is legal and carries no data, but when it comes first the decoder copies
 // its zero bytes into a buffer it has not allocated yet (a null pointer). Dropping it changes no

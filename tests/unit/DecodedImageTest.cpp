@@ -9,6 +9,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <stb_image.h>
 
 #include "assets/DecodedImage.h"
 #include "assets/DecoderScreen.h"
@@ -134,7 +135,8 @@ TEST(DecodedImageTest, DecodesEveryKindOfImageAndRefusesWhatCannotBeATexture) {
         {"pnm-maximum-overflows.pgm", 0, 0},
         {"gif-too-large.gif", 0, 0},  // 2050 x 38656, over the bound below
         {"png-empty-first-data-chunk.png", 0, 0},  // its data, once the empty chunk is gone, is corrupt
-        {"jpeg-scan-runs-out.jpg", 0, 0},  // takes bits past where its scan ends, then meets a bad code
+        {"jpeg-scan-runs-out.jpg", 0, 0},
+        {"png-data-chunk-past-end.png", 0, 0},  // a data chunk of 1.5 GB in a file of 139 bytes  // takes bits past where its scan ends, then meets a bad code
     };
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.file);
@@ -171,6 +173,48 @@ TEST(DecodedImageTest, SixteenBitAnyMapsKeepTheirHighBytesAndGainOpaqueAlpha) {
         EXPECT_EQ(image->width(), 2u);
         EXPECT_EQ(image->height(), 1u);
         EXPECT_EQ(Bytes(image->pixels(), image->pixels() + image->byteSize()), testCase.rgba);
+    }
+}
+
+// A data chunk that declares more bytes than the file holds is refused before the decoder
+// allocates for it. The decoder refuses each of these itself, later: the screen's verdict must
+// be the decoder's, or a file it could decode would be lost.
+TEST(PngScreenTest, RefusesDataChunksThatRunPastTheEndAsTheDecoderWould) {
+    const Bytes png = readCorpusFile("zlib-rgba.png");
+    const size_t firstData = 33;  // after the signature (8 bytes) and the header chunk (12 + 13)
+    const auto withLength = [&png](size_t at, uint32_t length) {
+        Bytes changed = png;
+        for (size_t i = 0; i < 4; ++i) {
+            changed[at + i] = static_cast<unsigned char>(length >> (24 - 8 * i));
+        }
+        return changed;
+    };
+    const Bytes end{0, 0, 0, 0, 'I', 'E', 'N', 'D', 0xAE, 0x42, 0x60, 0x82};
+    const Bytes strayData{0x7F, 0xFF, 0xFF, 0xFF, 'I', 'D', 'A', 'T'};
+    const struct {
+        const char* name;
+        Bytes bytes;
+        bool fits;
+    } cases[] = {
+        {"the file as it is", png, true},
+        {"no PNG", readCorpusFile("rgb.jpg"), true},
+        {"cut inside its first data chunk", Bytes(png.begin(), png.begin() + firstData + 20), false},
+        {"first data chunk of 2 GB", withLength(firstData, 0x7FFFFFFF), false},
+        {"header chunk running past the end", withLength(8, 0x7FFFFFFF), true},  // the decoder's own error
+        {"a huge data chunk after the end chunk", join({png, end, strayData}), true},
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        EXPECT_EQ(pngDataChunksFit(testCase.bytes), testCase.fits);
+        int width = 0;
+        int height = 0;
+        int channels = 0;
+        stbi_uc* decoded = stbi_load_from_memory(testCase.bytes.data(), static_cast<int>(testCase.bytes.size()), &width,
+                                                 &height, &channels, 4);
+        if (!testCase.fits) {
+            EXPECT_EQ(decoded, nullptr) << "the decoder would have decoded what the screen refused";
+        }
+        stbi_image_free(decoded);
     }
 }
 
