@@ -95,11 +95,17 @@ void main() {
         vec3 uvw = uvwOrigin + uvwFrame * k;
         // Samples beyond the target clamp to its border texels.
         float sceneDepth = textureLod(gDepth, uvw.xy / uvw.z, 0.0).r;
-        float sceneZ = viewDepth(sceneDepth);
-        // View space looks along +z: the surface hides the sample when it is nearer.
+        // The scene's view depth is m32 / d' with d' = depth - m22, which is negative for every
+        // depth up to 1 (m22 > 1). Both tests below are multiplied through by d' instead of
+        // dividing by it, which saves a division per sample.
+        float shifted = sceneDepth - push.projection[2][2];
+        // View space looks along +z: the surface hides the sample when it is nearer, that is
+        // m32 / d' <= sampleLimit.
         float sampleLimit = depthLimit + dot(depthFrame, k);
-        float rangeCheck = smoothstep(0.0, 1.0, push.radius / max(abs(position.z - sceneZ), 1e-4));
-        bool hidden = sceneDepth < 1.0 && uvw.z > 0.0 && sceneZ <= sampleLimit;
+        bool hidden = sceneDepth < 1.0 && uvw.z > 0.0 && push.projection[3][2] >= sampleLimit * shifted;
+        // radius / |z - sceneZ| = radius * |d'| / |z * d' - m32|.
+        float depthGap = abs(position.z * shifted - push.projection[3][2]);
+        float rangeCheck = smoothstep(0.0, 1.0, push.radius * abs(shifted) / max(depthGap, 1e-4 * abs(shifted)));
         occluded += hidden ? rangeCheck : 0.0;
         taken += 1.0;
     }

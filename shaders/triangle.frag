@@ -40,8 +40,15 @@ vec3 srgbToLinear(vec3 c) {
     return mix(c / 12.92, pow((c + 0.055) / 1.055, vec3(2.4)), step(vec3(0.04045), c));
 }
 
+// The sRGB encoding with its power curve fitted by three square roots, which cost a fraction of
+// a pow() per channel here. For each of the 256 values an 8-bit sRGB texel decodes to, it gives
+// the stored value back within a quarter of one step of 1/255, below what the file can resolve.
 vec3 linearToSrgb(vec3 c) {
-    return mix(c * 12.92, 1.055 * pow(c, vec3(1.0 / 2.4)) - 0.055, step(vec3(0.0031308), c));
+    vec3 r1 = sqrt(c);
+    vec3 r2 = sqrt(r1);
+    vec3 r3 = sqrt(r2);
+    vec3 curve = 0.662002687 * r1 + 0.684122060 * r2 - 0.323583601 * r3 - 0.0225411470 * c;
+    return mix(c * 12.92, curve, step(vec3(0.0031308), c));
 }
 
 // Debug views show their value as the stored pixel value: undo the encoding of the target.
@@ -114,7 +121,7 @@ vec3 shade(vec3 normal, vec3 toEye, float occlusion) {
 void main() {
     vec3 toEye = normalize(cameraPosition - worldPosition);
     vec3 normal = shadingNormal(toEye);
-    float occlusion = texture(blurredOcclusion, gl_FragCoord.xy / push.screenSize).r;
+    float occlusion = textureLod(blurredOcclusion, gl_FragCoord.xy / push.screenSize, 0.0).r;
 
     if (push.debugMode == VIEW_OCCLUSION) {
         outColor = asDisplayed(vec3(occlusion));
