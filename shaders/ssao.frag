@@ -21,11 +21,15 @@ layout(set = 0, binding = 4) uniform sampler2D gDepth;
 
 layout(location = 0) out float occlusion;
 
-// Interleaved sampling: each pixel takes every (kernelSize / SAMPLES_PER_PIXEL)-th sample of the
-// kernel, starting at an offset given by its place in the 4x4 noise tile, so the blur's 4x4
-// window still gathers the whole kernel. Sixteen per pixel is the fewest whose blurred result
-// stays within the tested error of the full kernel; eight roughly doubles the mean error.
-const int SAMPLES_PER_PIXEL = 16;
+// Interleaved sampling: the kernel is dealt out in sixteen-sample hands. A pixel's hand is every
+// (kernelSize / 16)-th sample, starting at an offset given by its place in the 4x4 noise tile, and
+// of its hand it evaluates three quarters, leaving out a different quarter for each column of the
+// tile. In every 4x4 window of the blur, each sample of the kernel is then taken by three pixels.
+// Twelve per pixel is the fewest whose blurred result stays within the tested error of the full
+// kernel with margin (a mean error of at most 0.8% of the range where 1% is allowed); eight
+// exceeds it.
+const int HAND = 16;
+const int SAMPLES_PER_PIXEL = 12;
 
 // A tangent frame around the normal, turned by the tiled noise so neighbouring pixels use
 // different sample directions (the 4x4 blur removes the resulting pattern).
@@ -53,6 +57,37 @@ int firstSample(ivec2 pixel, int stride) {
 // +z (clip w = view z, clip z = m22 * z + m32), so depth d = m22 + m32 / z.
 float viewDepth(float depth) {
     return push.projection[3][2] / (depth - push.projection[2][2]);
+}
+
+// What a pixel needs to test a kernel sample k: its texture coordinates and clip w are
+// uvwOrigin + uvwFrame * k, and it is hidden by a surface nearer than depthLimit + depthFrame . k.
+struct SampleBasis {
+    vec3 uvwOrigin;
+    mat3 uvwFrame;
+    vec3 depthFrame;
+    float depthLimit;
+    float viewDepth;  // of the pixel itself
+};
+
+// How much one kernel sample is occluded: 0 or, when hidden, less the further the hiding
+// surface lies from the pixel in depth.
+float sampleOcclusion(SampleBasis basis, vec3 k) {
+    vec3 uvw = basis.uvwOrigin + basis.uvwFrame * k;
+    // Samples beyond the target clamp to its border texels.
+    float sceneDepth = textureLod(gDepth, uvw.xy / uvw.z, 0.0).r;
+    // The scene's view depth is m32 / d' with d' = depth - m22, which is negative for every depth
+    // up to 1 (m22 > 1). Both tests below are multiplied through by d' instead of dividing by it,
+    // which saves a division per sample.
+    float shifted = sceneDepth - push.projection[2][2];
+    float m32 = push.projection[3][2];
+    // View space looks along +z: the surface hides the sample when it is nearer, that is
+    // m32 / d' <= sampleLimit.
+    float sampleLimit = basis.depthLimit + dot(basis.depthFrame, k);
+    bool hidden = sceneDepth < 1.0 && uvw.z > 0.0 && m32 >= sampleLimit * shifted;
+    // radius / |z - sceneZ| = radius * |d'| / |z * d' - m32|.
+    float depthGap = abs(basis.viewDepth * shifted - m32);
+    float rangeCheck = smoothstep(0.0, 1.0, push.radius * abs(shifted) / max(depthGap, 1e-4 * abs(shifted)));
+    return hidden ? rangeCheck : 0.0;
 }
 
 // Every read goes through textureLod with the nearest, clamped samplers: on the CPU driver this
@@ -83,31 +118,32 @@ void main() {
         vec4 clip = push.projection * vec4(frame[c], 0.0);
         uvwFrame[c] = vec3((clip.xy + clip.w) * 0.5, clip.w);
     }
-    vec3 depthFrame = vec3(frame[0].z, frame[1].z, frame[2].z);
-    float depthLimit = position.z - push.bias;
+    SampleBasis basis;
+    basis.uvwOrigin = uvwOrigin;
+    basis.uvwFrame = uvwFrame;
+    basis.depthFrame = vec3(frame[0].z, frame[1].z, frame[2].z);
+    basis.depthLimit = position.z - push.bias;
+    basis.viewDepth = position.z;
 
     int count = clamp(push.kernelSize, 1, 64);
-    int stride = max(count / SAMPLES_PER_PIXEL, 1);
+    int stride = max(count / HAND, 1);
+    ivec2 pixel = ivec2(gl_FragCoord.xy);
+    int first = firstSample(pixel, stride);
+    // The pixels that share a hand sit in different columns of the tile.
+    int leftOut = pixel.x & 3;
+    // Twelve iterations whatever the kernel: a loop of fixed length is unrolled, where one whose
+    // length came from the push constants cost the CPU driver nearly all that the left-out samples
+    // saved. Kernels of 16, 32, 48 or 64 samples (the renderer's) are dealt out whole; of others,
+    // only the first hand's worth is used.
     float occluded = 0.0;
     float taken = 0.0;
-    for (int i = firstSample(ivec2(gl_FragCoord.xy), stride); i < count; i += stride) {
-        vec3 k = kernel.samples[i].xyz;
-        vec3 uvw = uvwOrigin + uvwFrame * k;
-        // Samples beyond the target clamp to its border texels.
-        float sceneDepth = textureLod(gDepth, uvw.xy / uvw.z, 0.0).r;
-        // The scene's view depth is m32 / d' with d' = depth - m22, which is negative for every
-        // depth up to 1 (m22 > 1). Both tests below are multiplied through by d' instead of
-        // dividing by it, which saves a division per sample.
-        float shifted = sceneDepth - push.projection[2][2];
-        // View space looks along +z: the surface hides the sample when it is nearer, that is
-        // m32 / d' <= sampleLimit.
-        float sampleLimit = depthLimit + dot(depthFrame, k);
-        bool hidden = sceneDepth < 1.0 && uvw.z > 0.0 && push.projection[3][2] >= sampleLimit * shifted;
-        // radius / |z - sceneZ| = radius * |d'| / |z * d' - m32|.
-        float depthGap = abs(position.z * shifted - push.projection[3][2]);
-        float rangeCheck = smoothstep(0.0, 1.0, push.radius * abs(shifted) / max(depthGap, 1e-4 * abs(shifted)));
-        occluded += hidden ? rangeCheck : 0.0;
-        taken += 1.0;
+    for (int n = 0; n < SAMPLES_PER_PIXEL; ++n) {
+        int i = first + stride * (4 * (n / 3) + ((leftOut + 1 + n % 3) & 3));
+        if (i < count) {
+            occluded += sampleOcclusion(basis, kernel.samples[i].xyz);
+            taken += 1.0;
+        }
     }
-    occlusion = 1.0 - occluded / taken;
+    // Only a kernel of fewer than 16 samples can leave a pixel with none.
+    occlusion = taken > 0.0 ? 1.0 - occluded / taken : 1.0;
 }
