@@ -28,7 +28,15 @@ const vec3 UNTEXTURED_ALBEDO = vec3(0.7);
 const float AMBIENT_SKY = 0.32;
 const float AMBIENT_GROUND = 0.14;
 const float SPECULAR_STRENGTH = 0.25;
-const float SHININESS = 32.0;
+// The specular exponent, 32, is applied by five squarings: pow() would take a logarithm and an
+// exponential per fragment for the same value.
+float shininessPower(float x) {
+    x *= x;
+    x *= x;
+    x *= x;
+    x *= x;
+    return x * x;
+}
 // Falloff that keeps a unit-intensity light useful across a room-sized scene (about half
 // strength at 5 units) instead of the physical inverse square.
 const float ATTENUATION_LINEAR = 0.09;
@@ -111,7 +119,7 @@ vec3 shade(vec3 normal, vec3 toEye, float occlusion) {
 
     float lambert = max(dot(normal, lightDirection), 0.0);
     vec3 halfway = normalize(lightDirection + toEye);
-    float specular = lambert > 0.0 ? pow(max(dot(normal, halfway), 0.0), SHININESS) * SPECULAR_STRENGTH : 0.0;
+    float specular = lambert > 0.0 ? shininessPower(max(dot(normal, halfway), 0.0)) * SPECULAR_STRENGTH : 0.0;
 
     float ambient = mix(AMBIENT_GROUND, AMBIENT_SKY, 0.5 - 0.5 * normal.y);
     // Squared so that creases read clearly against open ground in the lit image.
