@@ -25,9 +25,8 @@ layout(location = 0) out float occlusion;
 // (kernelSize / 16)-th sample, starting at an offset given by its place in the 4x4 noise tile, and
 // of its hand it evaluates three quarters, leaving out a different quarter for each column of the
 // tile. In every 4x4 window of the blur, each sample of the kernel is then taken by three pixels.
-// Twelve per pixel is the fewest whose blurred result stays within the tested error of the full
-// kernel with margin (a mean error of at most 0.8% of the range where 1% is allowed); eight
-// exceeds it.
+// Twelve per pixel keeps the blurred result within the tested error of the full kernel with
+// margin (a mean error of at most 0.8% of the range where 1% is allowed); eight exceeds it.
 const int HAND = 16;
 const int SAMPLES_PER_PIXEL = 12;
 
