@@ -28,6 +28,13 @@ const vec3 UNTEXTURED_ALBEDO = vec3(0.7);
 const float AMBIENT_SKY = 0.32;
 const float AMBIENT_GROUND = 0.14;
 const float SPECULAR_STRENGTH = 0.25;
+// Falloff that keeps a unit-intensity light useful across a room-sized scene (about half
+// strength at 5 units) instead of the physical inverse square.
+const float ATTENUATION_LINEAR = 0.09;
+const float ATTENUATION_QUADRATIC = 0.032;
+// View depths from the eye up to this distance span the grey ramp of the depth view.
+const float DEPTH_VIEW_RANGE = 20.0;
+
 // The specular exponent, 32, is applied by five squarings: pow() would take a logarithm and an
 // exponential per fragment for the same value.
 float shininessPower(float x) {
@@ -37,12 +44,6 @@ float shininessPower(float x) {
     x *= x;
     return x * x;
 }
-// Falloff that keeps a unit-intensity light useful across a room-sized scene (about half
-// strength at 5 units) instead of the physical inverse square.
-const float ATTENUATION_LINEAR = 0.09;
-const float ATTENUATION_QUADRATIC = 0.032;
-// View depths from the eye up to this distance span the grey ramp of the depth view.
-const float DEPTH_VIEW_RANGE = 20.0;
 
 vec3 srgbToLinear(vec3 c) {
     return mix(c / 12.92, pow((c + 0.055) / 1.055, vec3(2.4)), step(vec3(0.04045), c));

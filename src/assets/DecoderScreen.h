@@ -7,8 +7,8 @@
 namespace glk {
 
 // Checks on image bytes for the few inputs that make the image decoder (a packaged library)
-// write or read out of bounds or overflow; such bytes are refused before decoding. The one fault
-// no check of the bytes can find before decoding is mended in the decoder as we compile it
+// write or read out of bounds or overflow; such bytes are refused before decoding. The faults no
+// check of the bytes can find before decoding are mended in the decoder as we compile it
 // (cmake/MendedStbImage.cmake).
 
 // Whether every Huffman table a JPEG decoder would read from these bytes declares at most 256

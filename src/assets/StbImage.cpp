@@ -1,4 +1,4 @@
 // The one translation unit that compiles the image decoder, from the packaged header with the
-// mend that cmake/MendedStbImage.cmake applies (see there).
+// mends that cmake/MendedStbImage.cmake applies (see there).
 #define STB_IMAGE_IMPLEMENTATION
 #include <stb_image_mended.h>

@@ -135,9 +135,9 @@ TEST(DecodedImageTest, DecodesEveryKindOfImageAndRefusesWhatCannotBeATexture) {
         {"pnm-maximum-overflows.pgm", 0, 0},
         {"gif-too-large.gif", 0, 0},  // 2050 x 38656, over the bound below
         {"png-empty-first-data-chunk.png", 0, 0},  // its data, once the empty chunk is gone, is corrupt
-        {"jpeg-scan-runs-out.jpg", 0, 0},
-        {"png-data-chunk-past-end.png", 0, 0},
-        {"jpeg-undefined-huffman-table.jpg", 0, 0},  // its scan names a table the file never defined  // a data chunk of 1.5 GB in a file of 139 bytes  // takes bits past where its scan ends, then meets a bad code
+        {"jpeg-scan-runs-out.jpg", 0, 0},  // takes bits past where its scan ends, then meets a bad code
+        {"png-data-chunk-past-end.png", 0, 0},  // a data chunk of 1.5 GB in a file of 139 bytes
+        {"jpeg-undefined-huffman-table.jpg", 0, 0},  // its scan names a table the file never defined
     };
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.file);
