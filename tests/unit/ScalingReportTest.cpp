@@ -29,19 +29,26 @@ constexpr Costs SSAO_ON{120.0, 60.0, 0.25};
 constexpr Costs SSAO_OFF{40.0, 25.0, 0.125};
 constexpr std::array<std::array<int, 2>, 3> SIZES{{{960, 540}, {1920, 1080}, {2560, 1440}}};
 constexpr int TEXTURE_SCENE_OBJECTS = 128;
-constexpr double FLOOR_MS = 5.0;
+// The floor depends on the size alone; FLOOR_OUTLIER_MS is what a run's own floor median can be
+// when the scheduler is unkind, which the floor pooled over every run at one size leaves out.
+constexpr std::array<double, 3> FLOOR_MS{1.0, 2.5, 5.0};
+constexpr double FLOOR_OUTLIER_MS = 20.0;
 
 double frameMs(const Costs& costs, int width, int height, int objects) {
     return costs.fixedMs + costs.perMegapixelMs * width * height / 1e6 + costs.perObjectMs * objects;
 }
 
+double floorMs(int width) { return width == 960 ? FLOOR_MS[0] : width == 1920 ? FLOOR_MS[1] : FLOOR_MS[2]; }
+
 // Three rounds of one setting, as bench JSON documents with the members the report reads: the
 // second round ran while the machine was busy and took three times as long, which the median
-// over the rounds leaves out.
+// over the rounds leaves out. With an unsteady floor, two of the three runs' floors are outliers,
+// so a median over the setting's own runs would report one.
 void writeRounds(const std::filesystem::path& runs, const std::string& scene, int objects, int width, int height,
-                 bool ssao, double medianMs) {
+                 bool ssao, double medianMs, bool unsteadyFloor) {
     for (const int round : {1, 2, 3}) {
         const double frame = round == 2 ? 3.0 * medianMs : medianMs;
+        const double floor = unsteadyFloor && round != 3 ? FLOOR_OUTLIER_MS : floorMs(width);
         const nlohmann::json figures{
             {"device", "llvmpipe (test)"},
             {"driverVersion", "0.0.1"},
@@ -49,8 +56,8 @@ void writeRounds(const std::filesystem::path& runs, const std::string& scene, in
             {"scene", {{"path", "/somewhere/scenes/" + scene + ".xml"}, {"objects", objects}}},
             {"settings", {{"frames", 8}, {"warmup", 3}, {"floorFrames", 100}, {"ssao", ssao}}},
             {"frame", {{"medianMs", frame}}},
-            {"floor", {{"medianMs", FLOOR_MS}}},
-            {"frameOverFloor", frame / FLOOR_MS},
+            {"floor", {{"medianMs", floor}}},
+            {"frameOverFloor", frame / floor},
         };
         const std::string name = scene + "_" + std::to_string(width) + "x" + std::to_string(height) + "_ssao-" +
                                  (ssao ? "on" : "off") + "_r" + std::to_string(round) + ".json";
@@ -92,13 +99,13 @@ protected:
                 const Costs& costs = ssao ? SSAO_ON : SSAO_OFF;
                 for (const int objects : {10, 100, 1000}) {
                     writeRounds(runs, "objects-" + std::to_string(objects), objects, width, height, ssao,
-                                frameMs(costs, width, height, objects));
+                                frameMs(costs, width, height, objects), objects == 1000);
                 }
                 // Made-up texture costs: 16 and 128 textures take 1.5 and 2 times the one-texture frame.
                 const double oneTexture = frameMs(costs, width, height, TEXTURE_SCENE_OBJECTS) + 7.0;
                 for (const int textures : {1, 16, 128}) {
                     writeRounds(runs, "textures-" + std::to_string(textures), TEXTURE_SCENE_OBJECTS, width, height,
-                                ssao, textures == 1 ? oneTexture : oneTexture * (textures == 16 ? 1.5 : 2.0));
+                                ssao, textures == 1 ? oneTexture : oneTexture * (textures == 16 ? 1.5 : 2.0), false);
                 }
             }
         }
@@ -136,14 +143,14 @@ TEST_F(ScalingReportTest, FitGivesBackTheCostsTheFiguresWereMadeFrom) {
 TEST_F(ScalingReportTest, RowsCarryTheirRunsFiguresAndTheTextureRatios) {
     const ScriptRun& run = *run_;
     ASSERT_EQ(run.status, 0) << run.out;
-    // 2560x1440 with 1000 objects, SSAO off: 40 + 25 x 3.6864 + 125 ms = 257.16 ms, 51.4 floors.
+    // 2560x1440 with 1000 objects, SSAO off: 40 + 25 x 3.6864 + 125 ms = 257.16 ms, 51.4 floors
+    // of 5 ms, though two of the setting's three runs measured a floor of 20 ms.
     EXPECT_NE(run.out.find("| 1000 | 2560x1440 | off | 257.2 | 5.0 | 51.4 | 257.2 |"), std::string::npos) << run.out;
-    EXPECT_NE(run.out.find("| 10 | 960x540 | on | 153.6 | 5.0 | 30.7 | 153.6 |"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("| 10 | 960x540 | on | 153.6 | 1.0 | 153.6 | 153.6 |"), std::string::npos) << run.out;
     // 128 textures at 1920x1080, SSAO on: twice the one-texture frame of 120 + 124.4 + 32 + 7 ms.
-    EXPECT_NE(run.out.find("| 128 | 1920x1080 | on | 566.8 | 5.0 | 113.4 | 2.00 |"), std::string::npos) << run.out;
-    EXPECT_NE(run.out.find("| 16 | 960x540 | off | "), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("| 128 | 1920x1080 | on | 566.8 | 2.5 | 226.7 | 2.00 |"), std::string::npos) << run.out;
     EXPECT_TRUE(
-        std::regex_search(run.out, std::regex{R"(\| 16 \| 960x540 \| off \| [0-9.]+ \| 5\.0 \| [0-9.]+ \| 1\.50 \|)"}))
+        std::regex_search(run.out, std::regex{R"(\| 16 \| 960x540 \| off \| [0-9.]+ \| 1\.0 \| [0-9.]+ \| 1\.50 \|)"}))
         << run.out;
 }
 
