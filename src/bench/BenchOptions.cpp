@@ -207,10 +207,11 @@ std::string BenchOptions::usage() {
            "  --frames N             frames measured, 1 to " +
            std::to_string(MAX_FRAMES) + " (default " + std::to_string(DEFAULT_FRAMES) +
            ")\n"
-           "  --warmup N             frames drawn first and not measured (default " +
+           "  --warmup N             frames drawn first in every phase and not measured (default " +
            std::to_string(DEFAULT_WARMUP) +
            ")\n"
-           "  --floor-frames N       floor frames measured, 1 to " +
+           "  --floor-frames N       floor frames measured, half before the scene's frames and half\n"
+           "                         after them, 1 to " +
            std::to_string(MAX_FRAMES) + " (default " + std::to_string(DEFAULT_FLOOR_FRAMES) +
            ")\n"
            "  --ssao on|off          SSAO passes on or off (default: the scene's setting)\n"

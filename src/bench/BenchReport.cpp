@@ -72,7 +72,9 @@ double BenchReport::framesPerSecond() const { return perSecond(frame); }
 
 double BenchReport::floorFramesPerSecond() const { return perSecond(floor); }
 
-double BenchReport::frameOverFloor() const { return floor.medianMs > 0.0 ? frame.medianMs / floor.medianMs : 0.0; }
+double BenchReport::frameOverFloor() const {
+    return floor.tenthPercentileMs > 0.0 ? frame.medianMs / floor.tenthPercentileMs : 0.0;
+}
 
 double BenchReport::passSumMs() const { return sumOf(passMs); }
 
@@ -94,6 +96,8 @@ void BenchReport::writeText(std::ostream& out) const {
         << "median ms" << std::setw(10) << "min ms" << std::setw(10) << "max ms" << '\n';
     writeSummaryRow(out, "frame", framesPerSecond(), frame);
     writeSummaryRow(out, "floor", floorFramesPerSecond(), floor);
+    out << "  " << std::left << std::setw(18) << "floor (10th pct)" << std::right << std::setw(9) << ""
+        << std::setw(12) << floor.tenthPercentileMs << '\n';
     out << "  " << std::left << std::setw(18) << "frame / floor" << std::right << std::setw(9) << frameOverFloor()
         << '\n';
     out << "  " << std::left << std::setw(18) << "CPU recording" << std::right << std::setw(9) << "" << std::setw(12)
@@ -131,6 +135,7 @@ std::string BenchReport::json() const {
         isolated[FRAME_PASS_NAMES[pass].key] = optionalJson(isolatedPassMs[pass]);
     }
     nlohmann::ordered_json floorJson = summaryJson(floorFramesPerSecond(), floor);
+    floorJson["tenthPercentileMs"] = floor.tenthPercentileMs;
     floorJson["clearPassMs"] = optionalJson(floorPassMs);
     nlohmann::ordered_json recordingJson = summaryJson(std::nullopt, recording);
 

@@ -87,11 +87,15 @@ FrameBenchmark::FrameBenchmark(GlkApp& app, RunObjects& objects, const BenchOpti
 }
 
 BenchReport FrameBenchmark::run(std::ostream& progress, bool rewriteLine) {
-    measure(FrameKind::Floor, floorPeriodsMs_, progress, rewriteLine);
-    measure(FrameKind::Scene, framePeriodsMs_, progress, rewriteLine);
+    const uint32_t floorAfterScene = floorFrames_ / 2;
+    measure(FrameKind::Floor, floorFrames_ - floorAfterScene, floorPeriodsMs_, progress, rewriteLine);
+    measure(FrameKind::Scene, frames_, framePeriodsMs_, progress, rewriteLine);
+    if (floorAfterScene > 0) {
+        measure(FrameKind::Floor, floorAfterScene, floorPeriodsMs_, progress, rewriteLine);
+    }
     if (isolatePasses_) {
         pathTime_ = 0.0f;
-        measure(FrameKind::Isolated, isolatedPeriodsMs_, progress, rewriteLine);
+        measure(FrameKind::Isolated, frames_, isolatedPeriodsMs_, progress, rewriteLine);
     }
     if (capture_) {
         // One more frame, not counted, carries the copy: the image it presents is the last one.
@@ -114,8 +118,9 @@ BenchReport FrameBenchmark::run(std::ostream& progress, bool rewriteLine) {
     return report();
 }
 
-void FrameBenchmark::measure(FrameKind kind, std::vector<double>& periodsMs, std::ostream& progress, bool rewriteLine) {
-    const uint32_t total = warmup_ + (kind == FrameKind::Floor ? floorFrames_ : frames_);
+void FrameBenchmark::measure(FrameKind kind, uint32_t counted, std::vector<double>& periodsMs, std::ostream& progress,
+                             bool rewriteLine) {
+    const uint32_t total = warmup_ + counted;
     Clock::time_point mark = Clock::now();
     for (uint32_t done = 0; done < total;) {
         kind_ = kind;
@@ -133,7 +138,7 @@ void FrameBenchmark::measure(FrameKind kind, std::vector<double>& periodsMs, std
             }
         }
         mark = now;
-        showProgress(progress, rewriteLine, kind, done);
+        showProgress(progress, rewriteLine, kind, done, total);
     }
 }
 
@@ -309,8 +314,8 @@ void FrameBenchmark::collectScenePasses(uint32_t slot, uint64_t frameStart) {
     }
 }
 
-void FrameBenchmark::showProgress(std::ostream& out, bool rewriteLine, FrameKind kind, uint32_t done) const {
-    const uint32_t total = warmup_ + (kind == FrameKind::Floor ? floorFrames_ : frames_);
+void FrameBenchmark::showProgress(std::ostream& out, bool rewriteLine, FrameKind kind, uint32_t done,
+                                  uint32_t total) const {
     const uint32_t step = std::max(1u, total / 10);
     if (!rewriteLine && done % step != 0 && done != total) {
         return;

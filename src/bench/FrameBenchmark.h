@@ -26,10 +26,13 @@ namespace glk {
 class GlkApp;
 struct RunObjects;
 
-// Measures the program's frames. First floor frames (the presentation pass's clear, then
-// present), then the scene's frames through the program's own frame sequence with a fixed
-// time step, so that camera, light and particles go through the same states in every run.
-// Each phase draws its warm-up frames before the counted ones. GPU pass times come from
+// Measures the program's frames. Floor frames (the presentation pass's clear, then present)
+// come in two halves, before and after the scene's frames, which go through the program's own
+// frame sequence with a fixed time step, so that camera, light and particles go through the
+// same states in every run. The floor taken straight after start-up and the floor taken after
+// the scene's frames differ from run to run by more than either does over its frames, so the
+// floor is the median over both halves. Each phase draws its warm-up frames before the counted
+// ones. GPU pass times come from
 // timestamps read when a frame slot comes round again, never by waiting for them.
 //
 // Every pass is bracketed by two timestamps, and the frame's command buffer has one more at
@@ -74,7 +77,8 @@ private:
     static constexpr uint32_t WHOLE_FRAME = TIMED_PASS_COUNT + 1;
     static constexpr uint32_t TIMER_PASSES = TIMED_PASS_COUNT + 2;
 
-    void measure(FrameKind kind, std::vector<double>& periodsMs, std::ostream& progress, bool rewriteLine);
+    void measure(FrameKind kind, uint32_t counted, std::vector<double>& periodsMs, std::ostream& progress,
+                 bool rewriteLine);
     bool drawFloorFrame();
     bool drawSceneFrame();
     void collect(uint32_t slot);
@@ -84,7 +88,7 @@ private:
     void endAlone(VkCommandBuffer commandBuffer, FramePass pass);
     void resumePresentPass(VkCommandBuffer commandBuffer) const;
     PresentPassSplit::Target presentTarget() const;
-    void showProgress(std::ostream& out, bool rewriteLine, FrameKind kind, uint32_t done) const;
+    void showProgress(std::ostream& out, bool rewriteLine, FrameKind kind, uint32_t done, uint32_t total) const;
     BenchReport report() const;
 
     GlkApp& app_;

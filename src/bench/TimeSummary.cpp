@@ -15,6 +15,8 @@ TimeSummary TimeSummary::of(std::vector<double> samplesMs) {
     const size_t middle = samplesMs.size() / 2;
     summary.medianMs =
         samplesMs.size() % 2 == 1 ? samplesMs[middle] : (samplesMs[middle - 1] + samplesMs[middle]) / 2.0;
+    // Nearest rank: the ceil(n / 10)-th smallest sample.
+    summary.tenthPercentileMs = samplesMs[(samplesMs.size() + 9) / 10 - 1];
     summary.minMs = samplesMs.front();
     summary.maxMs = samplesMs.back();
     summary.meanMs = std::accumulate(samplesMs.begin(), samplesMs.end(), 0.0) / static_cast<double>(samplesMs.size());

@@ -5,11 +5,14 @@
 
 namespace glk {
 
-// Median, extremes and mean of a set of durations in milliseconds. Medians are what the
-// benchmark reports, since one slow frame (a page fault, a busy neighbour) must not move them.
+// Median, extremes, tenth percentile and mean of a set of durations in milliseconds. Medians are
+// what the benchmark reports for frames, since one slow frame (a page fault, a busy neighbour)
+// must not move them.
 struct TimeSummary {
     size_t count = 0;
     double medianMs = 0.0;
+    // The nearest-rank tenth percentile: a tenth of the samples are at most this long.
+    double tenthPercentileMs = 0.0;
     double minMs = 0.0;
     double maxMs = 0.0;
     double meanMs = 0.0;

@@ -222,14 +222,19 @@ struct ShortRunCase {
 
 void PrintTo(const ShortRunCase& testCase, std::ostream* out) { *out << testCase.name; }
 
+// Half the floor frames come before the scene's frames and half after them, each half with its
+// own warm-up.
 void expectProgressAndReport(const BenchRun& run) {
     const std::vector<std::string> lines = run.exit.outLines();
     const std::string total = std::to_string(FRAMES + WARMUP);
-    const std::string floorTotal = std::to_string(FLOOR_FRAMES + WARMUP);
-    for (const std::string& expected :
-         {"floor frames: 1/" + floorTotal + " (warm-up)", "floor frames: " + floorTotal + "/" + floorTotal,
-          "scene frames: " + total + "/" + total, std::string{"Glimmerkiln benchmark"}}) {
-        EXPECT_NE(std::find(lines.begin(), lines.end(), expected), lines.end()) << expected << "\n" << run.transcript;
+    const std::string floorTotal = std::to_string(FLOOR_FRAMES / 2 + WARMUP);
+    const std::string floorDone = "floor frames: " + floorTotal + "/" + floorTotal;
+    auto at = lines.begin();
+    for (const std::string& expected : {"floor frames: 1/" + floorTotal + " (warm-up)", floorDone,
+                                        "scene frames: " + total + "/" + total, "floor frames: 1/" + floorTotal + " (warm-up)",
+                                        floorDone, std::string{"Glimmerkiln benchmark"}}) {
+        at = std::find(at, lines.end(), expected);
+        ASSERT_NE(at, lines.end()) << expected << "\n" << run.transcript;
     }
 }
 
@@ -266,8 +271,10 @@ void expectFrameFloorAndRecording(const json& figures) {
     EXPECT_GE(frame.at("fps").get<double>(), 1000.0 / frame.at("maxMs").get<double>() * (1 - 1e-9));
     EXPECT_LE(frame.at("fps").get<double>(), 1000.0 / frame.at("minMs").get<double>() * (1 + 1e-9));
     EXPECT_GT(floor.at("fps").get<double>(), 0.0);
-    EXPECT_NEAR(figures.at("frameOverFloor").get<double>(),
-                frame.at("medianMs").get<double>() / floor.at("medianMs").get<double>(), 1e-9);
+    const double floorLow = floor.at("tenthPercentileMs").get<double>();
+    EXPECT_GE(floorLow, floor.at("minMs").get<double>());
+    EXPECT_LE(floorLow, floor.at("medianMs").get<double>());
+    EXPECT_NEAR(figures.at("frameOverFloor").get<double>(), frame.at("medianMs").get<double>() / floorLow, 1e-9);
 }
 
 // Positive where the pass ran, null where it did not, and together no more than the slowest

@@ -21,6 +21,7 @@ TEST(TimeSummaryTest, OddCountTakesTheMiddleOfTheSortedSamples) {
     const TimeSummary summary = TimeSummary::of({9.0, 1.0, 4.0, 100.0, 2.0});
     EXPECT_EQ(summary.count, 5u);
     EXPECT_DOUBLE_EQ(summary.medianMs, 4.0);
+    EXPECT_DOUBLE_EQ(summary.tenthPercentileMs, 1.0);
     EXPECT_DOUBLE_EQ(summary.minMs, 1.0);
     EXPECT_DOUBLE_EQ(summary.maxMs, 100.0);
     EXPECT_DOUBLE_EQ(summary.meanMs, 23.2);
@@ -30,6 +31,22 @@ TEST(TimeSummaryTest, EvenCountAveragesTheTwoMiddleSamples) {
     const TimeSummary summary = TimeSummary::of({8.0, 2.0, 6.0, 1.0});
     EXPECT_DOUBLE_EQ(summary.medianMs, 4.0);
     EXPECT_DOUBLE_EQ(TimeSummary::of({3.0}).medianMs, 3.0);
+}
+
+// Nearest rank: of n samples the ceil(n / 10)-th smallest, so a few slow samples never reach it
+// and a tenth of fast ones just do.
+TEST(TimeSummaryTest, TenthPercentileIsTheNearestRank) {
+    struct Case {
+        size_t count;
+        double expected;
+    };
+    for (const Case& testCase : {Case{1, 1.0}, Case{10, 1.0}, Case{11, 2.0}, Case{20, 2.0}, Case{300, 30.0}}) {
+        std::vector<double> samples;
+        for (size_t rank = testCase.count; rank >= 1; --rank) {
+            samples.push_back(static_cast<double>(rank));  // unsorted on purpose: largest first
+        }
+        EXPECT_DOUBLE_EQ(TimeSummary::of(samples).tenthPercentileMs, testCase.expected) << testCase.count;
+    }
 }
 
 TEST(TimeSummaryTest, NoSamplesGiveZeros) {
@@ -61,7 +78,7 @@ BenchReport sampleReport() {
     report.view = 2;
     report.timeStepSeconds = 0.25;
     report.frame = TimeSummary::of({100.0, 300.0, 200.0, 200.0});
-    report.floor = TimeSummary::of({4.0, 5.0, 6.0});
+    report.floor = TimeSummary::of({5.0, 4.0, 8.0, 6.0, 5.0, 7.0, 5.0, 6.0, 9.0, 5.0, 54.0, 6.0});
     report.recording = TimeSummary::of({0.5, 0.25});
     report.passMs = {std::nullopt, std::nullopt, 0.5, 20.0, 2.0, 30.0};
     report.floorPassMs = 1.5;
@@ -71,8 +88,9 @@ BenchReport sampleReport() {
 TEST(BenchReportTest, DerivedFigures) {
     const BenchReport report = sampleReport();
     EXPECT_DOUBLE_EQ(report.framesPerSecond(), 5.0);  // 4 frames in 800 ms
-    EXPECT_DOUBLE_EQ(report.floorFramesPerSecond(), 200.0);
-    EXPECT_DOUBLE_EQ(report.frameOverFloor(), 40.0);  // medians: 200 / 5
+    EXPECT_DOUBLE_EQ(report.floorFramesPerSecond(), 100.0);  // 12 floor frames in 120 ms
+    // The median frame over the floor's tenth percentile (the 2nd fastest of 12): 200 / 5.
+    EXPECT_DOUBLE_EQ(report.frameOverFloor(), 40.0);
     EXPECT_DOUBLE_EQ(report.passSumMs(), 52.5);
 }
 
@@ -97,7 +115,8 @@ TEST(BenchReportTest, JsonCarriesSetupAndFiguresWithNullForPassesThatDidNotRun) 
     EXPECT_EQ(root.at("frame").at("medianMs").get<double>(), 200.0);
     EXPECT_EQ(root.at("frame").at("minMs").get<double>(), 100.0);
     EXPECT_EQ(root.at("frame").at("maxMs").get<double>(), 300.0);
-    EXPECT_EQ(root.at("floor").at("medianMs").get<double>(), 5.0);
+    EXPECT_EQ(root.at("floor").at("medianMs").get<double>(), 6.0);
+    EXPECT_EQ(root.at("floor").at("tenthPercentileMs").get<double>(), 5.0);
     EXPECT_EQ(root.at("floor").at("clearPassMs").get<double>(), 1.5);
     EXPECT_EQ(root.at("frameOverFloor").get<double>(), 40.0);
     EXPECT_EQ(root.at("recording").at("medianMs").get<double>(), 0.375);

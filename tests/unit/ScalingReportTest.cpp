@@ -29,8 +29,9 @@ constexpr Costs SSAO_ON{120.0, 60.0, 0.25};
 constexpr Costs SSAO_OFF{40.0, 25.0, 0.125};
 constexpr std::array<std::array<int, 2>, 3> SIZES{{{960, 540}, {1920, 1080}, {2560, 1440}}};
 constexpr int TEXTURE_SCENE_OBJECTS = 128;
-// The floor depends on the size alone; FLOOR_OUTLIER_MS is what a run's own floor median can be
-// when the scheduler is unkind, which the floor pooled over every run at one size leaves out.
+// The floor (each run's tenth percentile of floor frames) depends on the size alone;
+// FLOOR_OUTLIER_MS is what one run's can be when the scheduler is unkind, which the floor pooled
+// over every run at one size leaves out.
 constexpr std::array<double, 3> FLOOR_MS{1.0, 2.5, 5.0};
 constexpr double FLOOR_OUTLIER_MS = 20.0;
 
@@ -56,7 +57,7 @@ void writeRounds(const std::filesystem::path& runs, const std::string& scene, in
             {"scene", {{"path", "/somewhere/scenes/" + scene + ".xml"}, {"objects", objects}}},
             {"settings", {{"frames", 8}, {"warmup", 3}, {"floorFrames", 100}, {"ssao", ssao}}},
             {"frame", {{"medianMs", frame}}},
-            {"floor", {{"medianMs", floor}}},
+            {"floor", {{"medianMs", 1.5 * floor}, {"tenthPercentileMs", floor}}},
             {"frameOverFloor", frame / floor},
         };
         const std::string name = scene + "_" + std::to_string(width) + "x" + std::to_string(height) + "_ssao-" +
