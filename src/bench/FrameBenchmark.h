@@ -30,10 +30,11 @@ struct RunObjects;
 // come in two halves, before and after the scene's frames, which go through the program's own
 // frame sequence with a fixed time step, so that camera, light and particles go through the
 // same states in every run. The floor taken straight after start-up and the floor taken after
-// the scene's frames differ from run to run by more than either does over its frames, so the
-// floor is the median over both halves. Each phase draws its warm-up frames before the counted
-// ones. GPU pass times come from
-// timestamps read when a frame slot comes round again, never by waiting for them.
+// the scene's frames differ from run to run by more than either does over its frames, so both
+// halves go into one summary; frame / floor is over its tenth percentile, the floor frames that
+// nothing else on the machine slowed down. Each phase draws its warm-up frames before the
+// counted ones. GPU pass times come from timestamps read when a frame slot comes round again,
+// never by waiting for them.
 //
 // Every pass is bracketed by two timestamps, and the frame's command buffer has one more at
 // its start. A pass is timed from the end of what ran before it in its command buffer (the
