@@ -13,6 +13,9 @@ layout(location = 3) out vec2 uv;
 layout(location = 4) out float viewDepth;
 layout(location = 5) flat out vec3 cameraPosition;
 
+// The depth prepass places vertices with the same expression; invariance makes the results equal.
+invariant gl_Position;
+
 float det3(vec3 a, vec3 b, vec3 c) {
     return dot(a, cross(b, c));
 }

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "assets/GlkModel.h"
+#include "assets/Vertex.h"
 #include "present/GlkSwapChain.h"
 #include "render/Particle.h"
 
@@ -13,6 +14,10 @@ namespace {
 
 // Never reset, so the light keeps its place on the circle when the render systems are rebuilt.
 float lightClock = 0.0f;
+
+// Of the depth prepass, in units of the depth format's resolution and of the depth slope.
+constexpr float DEPTH_PREPASS_BIAS = 4.0f;
+constexpr float DEPTH_PREPASS_SLOPE_BIAS = 1.0f;
 
 VkPushConstantRange forwardPushRange() {
     VkPushConstantRange range{};
@@ -37,6 +42,7 @@ ForwardRenderSystem::ForwardRenderSystem(GlkDevice& device, VkRenderPass renderP
     : device_(device), descriptors_(descriptors), lights_(lights) {
     triangleLayout_ = createLayout({descriptors_.setLayout()});
     createTrianglePipeline(renderPass);
+    createDepthPrepassPipeline(renderPass);
     particleLayout_ = createLayout({});
     createParticlePipeline(renderPass);
     createParticleParamBuffers();
@@ -60,6 +66,29 @@ void ForwardRenderSystem::createTrianglePipeline(VkRenderPass renderPass) {
     config.pipelineLayout = triangleLayout_.get();
     trianglePipeline_ =
         std::make_unique<GlkPipeline>(device_, "shaders/triangle.vert.spv", "shaders/triangle.frag.spv", config);
+}
+
+// The object pipeline with colour writes off and its depth pushed back a little. Laid down before
+// the lit draw, this depth lets only each pixel's nearest surface through the lit draw's LESS
+// test, so that the texture reads and lighting are not spent on fragments that are painted over.
+// Its vertex shader computes only the position, with the same invariant expression as the lit
+// draw's; the bias keeps the nearest surface passing even if the depths differed in the last bits. Surfaces
+// within the bias of the nearest one pass too, but the lit draw's own depth test still lets the
+// nearest win, so the picture is the one without the prepass.
+void ForwardRenderSystem::createDepthPrepassPipeline(VkRenderPass renderPass) {
+    PipelineConfigInfo config{};
+    GlkPipeline::fillDefaultConfig(config, false);
+    config.renderPass = renderPass;
+    config.pipelineLayout = triangleLayout_.get();
+    config.blendAttachment.colorWriteMask = 0;
+    // The object vertex buffers, of which only the position is read.
+    config.vertexBindings = Vertex::bindingDescriptions();
+    config.vertexAttributes = {Vertex::attributeDescriptions().front()};
+    config.rasterizationState.depthBiasEnable = VK_TRUE;
+    config.rasterizationState.depthBiasConstantFactor = DEPTH_PREPASS_BIAS;
+    config.rasterizationState.depthBiasSlopeFactor = DEPTH_PREPASS_SLOPE_BIAS;
+    depthPrepassPipeline_ =
+        std::make_unique<GlkPipeline>(device_, "shaders/depth_prepass.vert.spv", "shaders/depth_prepass.frag.spv", config);
 }
 
 void ForwardRenderSystem::createParticlePipeline(VkRenderPass renderPass) {
@@ -87,11 +116,14 @@ void ForwardRenderSystem::createParticleParamBuffers() {
 void ForwardRenderSystem::renderGameObjects(VkCommandBuffer commandBuffer,
                                             const std::vector<GlkGameObject>& gameObjects, const GlkCamera& camera,
                                             float frameTime, VkExtent2D extent, int32_t debugMode) {
-    trianglePipeline_->bind(commandBuffer);
     const glm::mat4 projView = camera.projection * camera.view;
     advanceLight(lightClock, frameTime, lights_);
+    const std::vector<uint32_t>& order = drawOrder_.nearestFirst(gameObjects, camera.view);
+    layDepth(commandBuffer, gameObjects, order, projView, extent);
+
+    trianglePipeline_->bind(commandBuffer);
     const VkDescriptorSet set = descriptors_.descriptorSet();
-    for (const uint32_t index : drawOrder_.nearestFirst(gameObjects, camera.view)) {
+    for (const uint32_t index : order) {
         const GlkGameObject& object = gameObjects[index];
         if (!object.model) {
             continue;
@@ -100,6 +132,24 @@ void ForwardRenderSystem::renderGameObjects(VkCommandBuffer commandBuffer,
         vkCmdBindDescriptorSets(commandBuffer, VK_PIPELINE_BIND_POINT_GRAPHICS, triangleLayout_.get(), 0, 1, &set, 0,
                                 nullptr);
         object.model->drawMeshesTextured(commandBuffer, triangleLayout_.get(), record);
+    }
+}
+
+// Nearest first here too: the prepass's own depth test then writes each pixel about once.
+void ForwardRenderSystem::layDepth(VkCommandBuffer commandBuffer, const std::vector<GlkGameObject>& gameObjects,
+                                   const std::vector<uint32_t>& order, const glm::mat4& projView,
+                                   VkExtent2D extent) const {
+    depthPrepassPipeline_->bind(commandBuffer);
+    for (const uint32_t index : order) {
+        const GlkGameObject& object = gameObjects[index];
+        if (!object.model) {
+            continue;
+        }
+        // Only the placement matters to the depth, but the vertex shader reads the whole record.
+        const ForwardPushConstants record = objectRecord(projView, object.transform, lights_, extent, 0);
+        vkCmdPushConstants(commandBuffer, triangleLayout_.get(), VK_SHADER_STAGE_VERTEX_BIT | VK_SHADER_STAGE_FRAGMENT_BIT,
+                           0, sizeof(ForwardPushConstants), &record);
+        object.model->drawMeshes(commandBuffer);
     }
 }
 

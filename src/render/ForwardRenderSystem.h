@@ -19,8 +19,8 @@
 
 namespace glk {
 
-// Draws the game objects into the presentation pass, nearest first, lit by the first scene
-// light, which it also animates. Owns the particle point and compute pipelines, the particle storage slots
+// Draws the game objects into the presentation pass, lit by the first scene light, which it
+// also animates. Their depth is laid down first, so that the lit draw shades each pixel once. Owns the particle point and compute pipelines, the particle storage slots
 // (inside the particle pipeline) and the per-frame compute parameter buffers.
 class ForwardRenderSystem {
 public:
@@ -59,6 +59,9 @@ public:
 private:
     Owned<VkPipelineLayout> createLayout(const std::vector<VkDescriptorSetLayout>& setLayouts) const;
     void createTrianglePipeline(VkRenderPass renderPass);
+    void createDepthPrepassPipeline(VkRenderPass renderPass);
+    void layDepth(VkCommandBuffer commandBuffer, const std::vector<GlkGameObject>& gameObjects,
+                  const std::vector<uint32_t>& order, const glm::mat4& projView, VkExtent2D extent) const;
     void createParticlePipeline(VkRenderPass renderPass);
     void createParticleParamBuffers();
 
@@ -68,8 +71,9 @@ private:
     // Per-frame scratch of the object pass, kept so that drawing allocates nothing.
     DrawOrder drawOrder_;
     // Destroyed in reverse: the layouts, the parameter buffers (freeing their memory ends the
-    // mappings), the lists, the particle pipeline with its storage buffers, the object pipeline.
+    // mappings), the lists, the particle pipeline with its storage buffers, the depth and object pipelines.
     std::unique_ptr<GlkPipeline> trianglePipeline_;
+    std::unique_ptr<GlkPipeline> depthPrepassPipeline_;
     std::unique_ptr<GlkPipeline> particlePipeline_;
     std::vector<void*> particleParamMapped_;
     std::vector<VkBuffer> particleParamHandles_;

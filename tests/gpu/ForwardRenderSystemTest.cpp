@@ -730,6 +730,57 @@ TEST_F(ForwardObjectPassTest, NonUniformScaleLightsLikeTheSameShapeModelledAtTha
     expectPixel(render(scaled, 2, "scaled_normal_centre"), CENTRE, CENTRE, (facing * 0.5f + 0.5f) * 255.0f, 3.0f);
 }
 
+// Where objects overlap, each pixel shows the nearest surface exactly as that surface looks
+// alone, and the farther one shows wherever it is not covered: nothing near is lost to the depth
+// laid down before the lit draw, at any slope, in either list order.
+TEST_F(ForwardObjectPassTest, NearestSurfaceShowsAsItDoesAloneWhereObjectsOverlap) {
+    auto plain = loadQuad("plain", nullptr, nullptr);
+    auto backdrop = loadQuad("backdrop", ALBEDO, nullptr);
+    auto tilted = std::make_shared<GlkModel>(device(), writeTiltedSquare(dir_, "tilted", glm::vec3{3.2f}));
+    const struct {
+        const char* name;
+        std::shared_ptr<GlkModel> model;
+        glm::vec3 at;
+    } nearOnes[] = {
+        {"facing", plain, {0.2f, 0.0f, 3.0f}},
+        // Spans 3.04 to 4.36 in depth: its far corner comes within 0.04 of the backdrop.
+        {"tilted", tilted, {0.0f, 0.0f, 3.7f}},
+    };
+    for (const auto& nearOne : nearOnes) {
+        SCOPED_TRACE(nearOne.name);
+        // Game objects are move-only: each list is made afresh.
+        const auto objects = [&](std::initializer_list<bool> fronts) {
+            std::vector<GlkGameObject> list;
+            for (const bool isFront : fronts) {
+                list.push_back(isFront ? place(nearOne.model, nearOne.at, 0.5f)
+                                       : place(backdrop, {0.0f, 0.0f, 4.4f}, 3.0f));
+            }
+            return list;
+        };
+        const PixelImage frontAlone = render(objects({true}), 0, std::string{"front_alone_"} + nearOne.name);
+        const PixelImage backAlone = render(objects({false}), 0, std::string{"back_alone_"} + nearOne.name);
+        for (const bool frontFirst : {true, false}) {
+            SCOPED_TRACE(frontFirst ? "front listed first" : "back listed first");
+            const PixelImage image =
+                render(objects({frontFirst, !frontFirst}), 0, std::string{"overlap_"} + nearOne.name);
+            size_t frontPixels = 0;
+            size_t wrong = 0;
+            for (uint32_t y = 0; y < TARGET_EXTENT.height; ++y) {
+                for (uint32_t x = 0; x < TARGET_EXTENT.width; ++x) {
+                    const bool covered = pixel(frontAlone, x, y) != glm::vec3{0.0f};
+                    frontPixels += covered ? 1 : 0;
+                    const glm::vec3 expected = pixel(covered ? frontAlone : backAlone, x, y);
+                    if (pixel(image, x, y) != expected && wrong++ == 0) {
+                        expectPixel(image, x, y, expected, 0.0f);  // reports the first
+                    }
+                }
+            }
+            EXPECT_GT(frontPixels, 300u);
+            EXPECT_EQ(wrong, 0u);
+        }
+    }
+}
+
 TEST_F(ForwardObjectPassTest, FreshParticlesDrawAsRoundWhiteHotPointsAtTheEmitter) {
     // Two units ahead, where a new particle is 24 / 2 = 12 pixels across.
     const glm::vec3 emitter{0.0f, 0.0f, 2.0f};
