@@ -72,9 +72,9 @@ void ForwardRenderSystem::createTrianglePipeline(VkRenderPass renderPass) {
 // the lit draw, this depth lets only each pixel's nearest surface through the lit draw's LESS
 // test, so that the texture reads and lighting are not spent on fragments that are painted over.
 // Its vertex shader computes only the position, with the same invariant expression as the lit
-// draw's; the bias keeps the nearest surface passing even if the depths differed in the last bits. Surfaces
-// within the bias of the nearest one pass too, but the lit draw's own depth test still lets the
-// nearest win, so the picture is the one without the prepass.
+// draw's; the bias keeps the nearest surface passing even if the depths differed in the last
+// bits. Surfaces within the bias of the nearest one pass too, but the lit draw's own depth test
+// still lets the nearest win, so the picture is the one without the prepass.
 void ForwardRenderSystem::createDepthPrepassPipeline(VkRenderPass renderPass) {
     PipelineConfigInfo config{};
     GlkPipeline::fillDefaultConfig(config, false);
@@ -87,8 +87,8 @@ void ForwardRenderSystem::createDepthPrepassPipeline(VkRenderPass renderPass) {
     config.rasterizationState.depthBiasEnable = VK_TRUE;
     config.rasterizationState.depthBiasConstantFactor = DEPTH_PREPASS_BIAS;
     config.rasterizationState.depthBiasSlopeFactor = DEPTH_PREPASS_SLOPE_BIAS;
-    depthPrepassPipeline_ =
-        std::make_unique<GlkPipeline>(device_, "shaders/depth_prepass.vert.spv", "shaders/depth_prepass.frag.spv", config);
+    depthPrepassPipeline_ = std::make_unique<GlkPipeline>(device_, "shaders/depth_prepass.vert.spv",
+                                                          "shaders/depth_prepass.frag.spv", config);
 }
 
 void ForwardRenderSystem::createParticlePipeline(VkRenderPass renderPass) {
@@ -119,7 +119,7 @@ void ForwardRenderSystem::renderGameObjects(VkCommandBuffer commandBuffer,
     const glm::mat4 projView = camera.projection * camera.view;
     advanceLight(lightClock, frameTime, lights_);
     const std::vector<uint32_t>& order = drawOrder_.nearestFirst(gameObjects, camera.view);
-    layDepth(commandBuffer, gameObjects, order, projView, extent);
+    layDepth(commandBuffer, gameObjects, order, projView);
 
     trianglePipeline_->bind(commandBuffer);
     const VkDescriptorSet set = descriptors_.descriptorSet();
@@ -137,18 +137,19 @@ void ForwardRenderSystem::renderGameObjects(VkCommandBuffer commandBuffer,
 
 // Nearest first here too: the prepass's own depth test then writes each pixel about once.
 void ForwardRenderSystem::layDepth(VkCommandBuffer commandBuffer, const std::vector<GlkGameObject>& gameObjects,
-                                   const std::vector<uint32_t>& order, const glm::mat4& projView,
-                                   VkExtent2D extent) const {
+                                   const std::vector<uint32_t>& order, const glm::mat4& projView) const {
     depthPrepassPipeline_->bind(commandBuffer);
     for (const uint32_t index : order) {
         const GlkGameObject& object = gameObjects[index];
         if (!object.model) {
             continue;
         }
-        // Only the placement matters to the depth, but the vertex shader reads the whole record.
-        const ForwardPushConstants record = objectRecord(projView, object.transform, lights_, extent, 0);
-        vkCmdPushConstants(commandBuffer, triangleLayout_.get(), VK_SHADER_STAGE_VERTEX_BIT | VK_SHADER_STAGE_FRAGMENT_BIT,
-                           0, sizeof(ForwardPushConstants), &record);
+        // The vertex shader reads only the placement.
+        ForwardPushConstants record{};
+        record.mvp = projView * object.transform.modelMatrix();
+        vkCmdPushConstants(commandBuffer, triangleLayout_.get(),
+                           VK_SHADER_STAGE_VERTEX_BIT | VK_SHADER_STAGE_FRAGMENT_BIT, 0, sizeof(ForwardPushConstants),
+                           &record);
         object.model->drawMeshes(commandBuffer);
     }
 }

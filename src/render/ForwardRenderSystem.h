@@ -20,8 +20,9 @@
 namespace glk {
 
 // Draws the game objects into the presentation pass, lit by the first scene light, which it
-// also animates. Their depth is laid down first, so that the lit draw shades each pixel once. Owns the particle point and compute pipelines, the particle storage slots
-// (inside the particle pipeline) and the per-frame compute parameter buffers.
+// also animates. Their depth is laid down first, so that the lit draw shades each pixel once.
+// Owns the particle point and compute pipelines, the particle storage slots (inside the
+// particle pipeline) and the per-frame compute parameter buffers.
 class ForwardRenderSystem {
 public:
     // Light 0 circles the y axis at this radius and height, one turn every 12 seconds.
@@ -61,7 +62,7 @@ private:
     void createTrianglePipeline(VkRenderPass renderPass);
     void createDepthPrepassPipeline(VkRenderPass renderPass);
     void layDepth(VkCommandBuffer commandBuffer, const std::vector<GlkGameObject>& gameObjects,
-                  const std::vector<uint32_t>& order, const glm::mat4& projView, VkExtent2D extent) const;
+                  const std::vector<uint32_t>& order, const glm::mat4& projView) const;
     void createParticlePipeline(VkRenderPass renderPass);
     void createParticleParamBuffers();
 
