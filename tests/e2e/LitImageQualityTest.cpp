@@ -18,9 +18,10 @@ namespace glk::test {
 namespace {
 
 // The lit image may get cheaper to draw, not different to look at. The same benchmark frame is
-// drawn three times: with the shipped shaders, with the forward and particle shaders kept from
-// before their frame-time work, and with those but no particles (which marks where the flame
-// is). The bench's fixed time step and particle seed make all three show the same scene state.
+// drawn four times: with the shipped shaders, with the forward and particle shaders kept from
+// before their frame-time work, and with each of those but no particles (which marks where the
+// flame is). The bench's fixed time step and particle seed make all four show the same scene
+// state.
 //
 // Measures, in dB of peak signal-to-noise ratio against the kept shaders' image:
 // - over the whole image, pixel by pixel;
@@ -37,8 +38,7 @@ constexpr uint32_t BLOCK = 4;
 // A frame 0.87 s into the camera path (25 warm-up frames at 1/30 s and the captured one), when
 // the flame has risen above the brazier in full view, at a size where it spans a few dozen
 // pixels. Occlusion is off: it is the same in both frames and would only add time.
-const std::vector<std::string> FRAME_ARGUMENTS{"--frames", "1",   "--warmup", "25",
-                                               "--size",   "960x540", "--ssao", "off"};
+const std::vector<std::string> FRAME_ARGUMENTS{"--frames", "1", "--warmup", "25", "--size", "960x540", "--ssao", "off"};
 constexpr uint32_t WIDTH = 960;
 constexpr uint32_t HEIGHT = 540;
 
@@ -123,13 +123,16 @@ bool samePixel(const PixelImage& a, const PixelImage& b, uint32_t x, uint32_t y)
     return std::equal(a.at(x, y), a.at(x, y) + 3, b.at(x, y));
 }
 
-// The smallest box holding every pixel where either image differs from the flameless one.
-Box flameBox(const PixelImage& kept, const PixelImage& shipped, const PixelImage& flameless, size_t& flamePixels) {
+// The smallest box holding every pixel where either frame differs from the same shaders' frame
+// without particles. Each is compared with its own flameless frame: the shipped and kept forward
+// shaders differ by a step here and there all over the image, which is not the flame.
+Box flameBox(const PixelImage& kept, const PixelImage& keptFlameless, const PixelImage& shipped,
+             const PixelImage& shippedFlameless, size_t& flamePixels) {
     Box box{WIDTH, HEIGHT, 0, 0};
     flamePixels = 0;
     for (uint32_t y = 0; y < HEIGHT; ++y) {
         for (uint32_t x = 0; x < WIDTH; ++x) {
-            if (samePixel(kept, flameless, x, y) && samePixel(shipped, flameless, x, y)) {
+            if (samePixel(kept, keptFlameless, x, y) && samePixel(shipped, shippedFlameless, x, y)) {
                 continue;
             }
             ++flamePixels;
@@ -140,25 +143,27 @@ Box flameBox(const PixelImage& kept, const PixelImage& shipped, const PixelImage
 }
 
 TEST(LitImageQualityTest, FrameStaysCloseToTheOneTheKeptShadersDraw) {
-    const std::vector<std::pair<std::string, std::string>> forward{
-        {"triangle.vert.spv", "triangle.vert.spv"}, {"triangle.frag.spv", "triangle.frag.spv"}};
+    const std::vector<std::pair<std::string, std::string>> forward{{"triangle.vert.spv", "triangle.vert.spv"},
+                                                                   {"triangle.frag.spv", "triangle.frag.spv"}};
     auto keptAll = forward;
-    keptAll.insert(keptAll.end(), {{"particles.vert.spv", "particles.vert.spv"},
-                                   {"particles.frag.spv", "particles.frag.spv"}});
+    keptAll.insert(keptAll.end(),
+                   {{"particles.vert.spv", "particles.vert.spv"}, {"particles.frag.spv", "particles.frag.spv"}});
     auto flamelessAll = forward;
     flamelessAll.push_back({"particles.vert.spv", "particles_hidden.vert.spv"});
 
     const PixelImage shipped = drawFrame("shipped", {});
     const PixelImage kept = drawFrame("kept", keptAll);
     const PixelImage flameless = drawFrame("flameless", flamelessAll);
-    for (const PixelImage* image : {&shipped, &kept, &flameless}) {
+    const PixelImage shippedFlameless =
+        drawFrame("shipped_flameless", {{"particles.vert.spv", "particles_hidden.vert.spv"}});
+    for (const PixelImage* image : {&shipped, &kept, &flameless, &shippedFlameless}) {
         ASSERT_EQ(image->width, WIDTH);
         ASSERT_EQ(image->height, HEIGHT);
     }
 
     const double whole = psnr(shipped, kept, {0, 0, WIDTH, HEIGHT});
     size_t flamePixels = 0;
-    const Box flame = flameBox(kept, shipped, flameless, flamePixels);
+    const Box flame = flameBox(kept, flameless, shipped, shippedFlameless, flamePixels);
     ASSERT_FALSE(flame.empty()) << "no flame in the frame";
     // A flame of a few hundred pixels, not a few stray points.
     ASSERT_GT(flamePixels, 200u);
@@ -167,8 +172,8 @@ TEST(LitImageQualityTest, FrameStaysCloseToTheOneTheKeptShadersDraw) {
     RecordProperty("whole_image_db", std::to_string(whole));
     RecordProperty("flame_db", std::to_string(flamePsnr));
     RecordProperty("flame_blocks_db", std::to_string(flameBlocks));
-    std::cout << "PSNR whole image " << whole << " dB, flame box " << flamePsnr << " dB, flame box in " << BLOCK
-              << "x" << BLOCK << " blocks " << flameBlocks << " dB\n";
+    std::cout << "PSNR whole image " << whole << " dB, flame box " << flamePsnr << " dB, flame box in " << BLOCK << "x"
+              << BLOCK << " blocks " << flameBlocks << " dB\n";
     EXPECT_GE(whole, MIN_WHOLE_IMAGE_DB);
     EXPECT_GE(flamePsnr, MIN_FLAME_DB) << "flame box " << flame.x0 << "," << flame.y0 << " to " << flame.x1 << ","
                                        << flame.y1;
