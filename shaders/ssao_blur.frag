@@ -36,14 +36,16 @@ void main() {
     // Gathers taken on texel corners: -2..-1 and 0..1 from the centre along each axis.
     vec2 near = (gl_FragCoord.xy - 1.5) * texelSize;
     vec2 far = (gl_FragCoord.xy + 0.5) * texelSize;
-    vec4 depths[4] = vec4[4](textureGather(gDepth, near, 0), textureGather(gDepth, vec2(far.x, near.y), 0),
-                             textureGather(gDepth, vec2(near.x, far.y), 0), textureGather(gDepth, far, 0));
-    // The centre texel is the top-left one of the last quad.
-    float centreDepth = depths[3].w;
+    // The centre texel is the top-left one of the last quad, which is gathered first: background
+    // pixels (often much of the frame) then stop after one read instead of four.
+    vec4 centreQuad = textureGather(gDepth, far, 0);
+    float centreDepth = centreQuad.w;
     if (centreDepth >= 1.0) {
         occlusion = 1.0;  // background: the forward pass never reads it
         return;
     }
+    vec4 depths[4] = vec4[4](textureGather(gDepth, near, 0), textureGather(gDepth, vec2(far.x, near.y), 0),
+                             textureGather(gDepth, vec2(near.x, far.y), 0), centreQuad);
     vec4 values[4] = vec4[4](textureGather(rawOcclusion, near, 0), textureGather(rawOcclusion, vec2(far.x, near.y), 0),
                              textureGather(rawOcclusion, vec2(near.x, far.y), 0), textureGather(rawOcclusion, far, 0));
     float inverseTolerance = 1.0 / (DEPTH_TOLERANCE_PER_PIXEL * (push.depthAtInfinity - centreDepth));
