@@ -72,7 +72,8 @@ private:
     // Per-frame scratch of the object pass, kept so that drawing allocates nothing.
     DrawOrder drawOrder_;
     // Destroyed in reverse: the layouts, the parameter buffers (freeing their memory ends the
-    // mappings), the lists, the particle pipeline with its storage buffers, the depth and object pipelines.
+    // mappings), the lists, the particle pipeline with its storage buffers, the depth prepass and
+    // object pipelines.
     std::unique_ptr<GlkPipeline> trianglePipeline_;
     std::unique_ptr<GlkPipeline> depthPrepassPipeline_;
     std::unique_ptr<GlkPipeline> particlePipeline_;

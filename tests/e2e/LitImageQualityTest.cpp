@@ -38,7 +38,8 @@ constexpr uint32_t BLOCK = 4;
 // A frame 0.87 s into the camera path (25 warm-up frames at 1/30 s and the captured one), when
 // the flame has risen above the brazier in full view, at a size where it spans a few dozen
 // pixels. Occlusion is off: it is the same in both frames and would only add time.
-const std::vector<std::string> FRAME_ARGUMENTS{"--frames", "1", "--warmup", "25", "--size", "960x540", "--ssao", "off"};
+const std::vector<std::string> FRAME_ARGUMENTS{"--frames", "1",   "--warmup", "25",
+                                               "--size",   "960x540", "--ssao", "off"};
 constexpr uint32_t WIDTH = 960;
 constexpr uint32_t HEIGHT = 540;
 
@@ -143,11 +144,11 @@ Box flameBox(const PixelImage& kept, const PixelImage& keptFlameless, const Pixe
 }
 
 TEST(LitImageQualityTest, FrameStaysCloseToTheOneTheKeptShadersDraw) {
-    const std::vector<std::pair<std::string, std::string>> forward{{"triangle.vert.spv", "triangle.vert.spv"},
-                                                                   {"triangle.frag.spv", "triangle.frag.spv"}};
+    const std::vector<std::pair<std::string, std::string>> forward{
+        {"triangle.vert.spv", "triangle.vert.spv"}, {"triangle.frag.spv", "triangle.frag.spv"}};
     auto keptAll = forward;
-    keptAll.insert(keptAll.end(),
-                   {{"particles.vert.spv", "particles.vert.spv"}, {"particles.frag.spv", "particles.frag.spv"}});
+    keptAll.insert(keptAll.end(), {{"particles.vert.spv", "particles.vert.spv"},
+                                   {"particles.frag.spv", "particles.frag.spv"}});
     auto flamelessAll = forward;
     flamelessAll.push_back({"particles.vert.spv", "particles_hidden.vert.spv"});
 
@@ -172,8 +173,8 @@ TEST(LitImageQualityTest, FrameStaysCloseToTheOneTheKeptShadersDraw) {
     RecordProperty("whole_image_db", std::to_string(whole));
     RecordProperty("flame_db", std::to_string(flamePsnr));
     RecordProperty("flame_blocks_db", std::to_string(flameBlocks));
-    std::cout << "PSNR whole image " << whole << " dB, flame box " << flamePsnr << " dB, flame box in " << BLOCK << "x"
-              << BLOCK << " blocks " << flameBlocks << " dB\n";
+    std::cout << "PSNR whole image " << whole << " dB, flame box " << flamePsnr << " dB, flame box in " << BLOCK
+              << "x" << BLOCK << " blocks " << flameBlocks << " dB\n";
     EXPECT_GE(whole, MIN_WHOLE_IMAGE_DB);
     EXPECT_GE(flamePsnr, MIN_FLAME_DB) << "flame box " << flame.x0 << "," << flame.y0 << " to " << flame.x1 << ","
                                        << flame.y1;

@@ -636,8 +636,8 @@ TEST_F(ForwardObjectPassTest, TexturesKeepTheirCornersWhereTheFileCoordinatesPut
 
     // Where each corner of the file's quad lands in the image.
     expectQuadCorners(*quad->meshes().at(0));
-    const glm::mat4 toClip =
-        camera_.projection * camera_.view * glm::translate(glm::mat4{1.0f}, glm::vec3{0.0f, 0.0f, 3.0f});
+    const glm::mat4 toClip = camera_.projection * camera_.view *
+                             glm::translate(glm::mat4{1.0f}, glm::vec3{0.0f, 0.0f, 3.0f});
     const auto onScreen = [&](glm::vec3 position) {
         const glm::vec4 clip = toClip * glm::vec4{position, 1.0f};
         return glm::vec2{(clip.x / clip.w * 0.5f + 0.5f) * static_cast<float>(TARGET_EXTENT.width),
