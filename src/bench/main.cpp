@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 #include "app/GlkApp.h"
@@ -35,9 +36,15 @@ std::string nothingToRender(const std::string& path) { return "the scene " + pat
 // Read once without a device, so a scene that cannot give a measurement is refused in one line
 // before a window opens; the program itself would run it and show an empty frame.
 void requireScene(const std::string& path) {
-    if (!std::filesystem::is_regular_file(path)) {
+    std::error_code error;
+    const std::filesystem::file_status status = std::filesystem::status(path, error);
+    if (!std::filesystem::exists(status)) {
         throw std::runtime_error("scene file not found: " + path +
                                  " (start glimmerkiln-bench from the repository root)");
+    }
+    // A folder, a device or a pipe would be read as an empty or endless document.
+    if (!std::filesystem::is_regular_file(status)) {
+        throw std::runtime_error("the scene " + path + " is not a regular file");
     }
     const glk::SceneDescription scene = glk::SceneDescription::readFile(path);
     if (scene.problem == glk::SceneDescription::Problem::UNREADABLE) {
