@@ -29,6 +29,7 @@ layout(location = 0) out float occlusion;
 // margin (a mean error of at most 0.8% of the range where 1% is allowed); eight exceeds it.
 const int HAND = 16;
 const int SAMPLES_PER_PIXEL = 12;
+const int FULL_KERNEL = 64;
 
 // A tangent frame around the normal, turned by the tiled noise so neighbouring pixels use
 // different sample directions (the 4x4 blur removes the resulting pattern).
@@ -89,6 +90,51 @@ float sampleOcclusion(SampleBasis basis, vec3 k) {
     return hidden ? rangeCheck : 0.0;
 }
 
+// The renderer's kernel of 64 samples, dealt in hands of stride 4. Where each sample lies in the
+// kernel is then known when the shader is compiled: every pixel reads all sixteen samples of a
+// quarter of the hand through constant offsets, one load for all the pixels the CPU driver shades
+// together, and picks its own by selects. Read through an index that differs from pixel to pixel,
+// as below, each component of each sample is loaded pixel by pixel, which cost about a tenth of
+// the pass. Returns the summed occlusion and the number of samples taken.
+vec2 dealFullKernel(SampleBasis basis, int first, int leftOut) {
+    const int stride = FULL_KERNEL / HAND;
+    float occluded = 0.0;
+    for (int quarter = 0; quarter < 4; ++quarter) {
+        // This pixel's sample of each column c of the quarter: first + stride * (4 * quarter + c).
+        vec3 dealt[4];
+        for (int c = 0; c < 4; ++c) {
+            const int at = stride * (4 * quarter + c);
+            vec3 k = kernel.samples[at].xyz;
+            k = first == 1 ? kernel.samples[at + 1].xyz : k;
+            k = first == 2 ? kernel.samples[at + 2].xyz : k;
+            k = first == 3 ? kernel.samples[at + 3].xyz : k;
+            dealt[c] = k;
+        }
+        // Three of the four, in column order, skipping leftOut.
+        for (int m = 0; m < 3; ++m) {
+            occluded += sampleOcclusion(basis, m >= leftOut ? dealt[m + 1] : dealt[m]);
+        }
+    }
+    return vec2(occluded, float(SAMPLES_PER_PIXEL));
+}
+
+// Any other kernel: twelve iterations whatever its size. A loop of fixed length is unrolled, where
+// one whose length came from the push constants cost the CPU driver nearly all that the left-out
+// samples saved. Kernels of 16, 32 or 48 samples are dealt out whole; of others, only the first
+// hand's worth is used.
+vec2 dealAnyKernel(SampleBasis basis, int first, int leftOut, int count, int stride) {
+    float occluded = 0.0;
+    float taken = 0.0;
+    for (int n = 0; n < SAMPLES_PER_PIXEL; ++n) {
+        int i = first + stride * (4 * (n / 3) + ((leftOut + 1 + n % 3) & 3));
+        if (i < count) {
+            occluded += sampleOcclusion(basis, kernel.samples[i].xyz);
+            taken += 1.0;
+        }
+    }
+    return vec2(occluded, taken);
+}
+
 // Every read goes through textureLod with the nearest, clamped samplers: on the CPU driver this
 // is markedly cheaper than texelFetch, which must also clamp its integer coordinates.
 void main() {
@@ -130,19 +176,13 @@ void main() {
     int first = firstSample(pixel, stride);
     // The pixels that share a hand sit in different columns of the tile.
     int leftOut = pixel.x & 3;
-    // Twelve iterations whatever the kernel: a loop of fixed length is unrolled, where one whose
-    // length came from the push constants cost the CPU driver nearly all that the left-out samples
-    // saved. Kernels of 16, 32, 48 or 64 samples (the renderer's) are dealt out whole; of others,
-    // only the first hand's worth is used.
-    float occluded = 0.0;
-    float taken = 0.0;
-    for (int n = 0; n < SAMPLES_PER_PIXEL; ++n) {
-        int i = first + stride * (4 * (n / 3) + ((leftOut + 1 + n % 3) & 3));
-        if (i < count) {
-            occluded += sampleOcclusion(basis, kernel.samples[i].xyz);
-            taken += 1.0;
-        }
+    // A branch on a push constant: every pixel takes the same side.
+    vec2 sum;
+    if (count == FULL_KERNEL) {
+        sum = dealFullKernel(basis, first, leftOut);
+    } else {
+        sum = dealAnyKernel(basis, first, leftOut, count, stride);
     }
     // Only a kernel of fewer than 16 samples can leave a pixel with none.
-    occlusion = taken > 0.0 ? 1.0 - occluded / taken : 1.0;
+    occlusion = sum.y > 0.0 ? 1.0 - sum.x / sum.y : 1.0;
 }
