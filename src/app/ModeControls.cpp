@@ -1,5 +1,7 @@
 #include "app/ModeControls.h"
 
+#include <cstdint>
+
 #include "scene/DebugView.h"
 
 namespace glk {
@@ -19,8 +21,10 @@ bool ModeControls::update(const Keys& down, std::ostream& out) {
         out << "SSAO: " << (ssaoOn_ ? "ON" : "OFF") << std::endl;
     }
     if (down.debugView && !previous_.debugView) {
-        // A value read from the scene file may lie outside 0..3; the first press brings it back.
-        debugMode_ = ((debugMode_ + 1) % DEBUG_VIEW_COUNT + DEBUG_VIEW_COUNT) % DEBUG_VIEW_COUNT;
+        // A value read from the scene file may lie outside 0..3, up to the largest int; the first
+        // press brings it back, counted in 64 bits so that adding one cannot overflow.
+        const int64_t next = (int64_t{debugMode_} + 1) % DEBUG_VIEW_COUNT;
+        debugMode_ = static_cast<int32_t>((next + DEBUG_VIEW_COUNT) % DEBUG_VIEW_COUNT);
         out << "Debug Mode: " << DEBUG_VIEW_NAMES[debugMode_].title << std::endl;
     }
     previous_ = down;

@@ -1,5 +1,7 @@
 #include "assets/SceneDescription.h"
 
+#include <cmath>
+
 #include <tinyxml2.h>
 
 namespace glk {
@@ -8,12 +10,23 @@ namespace {
 
 using tinyxml2::XMLElement;
 
+// Reads one float attribute; a value that is missing or unreadable leaves `value` as it was.
+// The XML library's conversion also takes "nan", "inf" and numbers beyond the float range (read
+// as infinite); none of them is a number a transform or a light can use (one in the camera's
+// transform would leave the whole picture empty), so they count as unreadable too.
+void readFloat(const XMLElement* element, const char* name, float& value) {
+    float read = value;
+    if (element->QueryFloatAttribute(name, &read) == tinyxml2::XML_SUCCESS && std::isfinite(read)) {
+        value = read;
+    }
+}
+
 // Reads x, y, z of an element; each attribute that is missing or unreadable keeps its default.
 glm::vec3 readVec3(const XMLElement* element, glm::vec3 value, const char* xName = "x", const char* yName = "y",
                    const char* zName = "z") {
-    element->QueryFloatAttribute(xName, &value.x);
-    element->QueryFloatAttribute(yName, &value.y);
-    element->QueryFloatAttribute(zName, &value.z);
+    readFloat(element, xName, value.x);
+    readFloat(element, yName, value.y);
+    readFloat(element, zName, value.z);
     return value;
 }
 
@@ -71,7 +84,7 @@ std::optional<SceneDescription::Light> readLight(const XMLElement* element) {
     }
     if (const XMLElement* color = element->FirstChildElement("Color")) {
         light.color = readVec3(color, light.color, "r", "g", "b");
-        color->QueryFloatAttribute("intensity", &light.intensity);
+        readFloat(color, "intensity", light.intensity);
     }
     return light;
 }

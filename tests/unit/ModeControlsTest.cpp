@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -111,6 +112,8 @@ TEST_F(ModeControlsTest, DebugModeOutsideTheRangeIsKeptUntilTheFirstPressBringsI
         {7, 0, "Debug Mode: Normal\n"},    {-1, 0, "Debug Mode: Normal\n"},   {4, 1, "Debug Mode: SSAO Only\n"},
         {-2, 3, "Debug Mode: Depth\n"},    {-5, 0, "Debug Mode: Normal\n"},   {-6, 3, "Debug Mode: Depth\n"},
         {3, 0, "Debug Mode: Normal\n"},    {1001, 2, "Debug Mode: Normals\n"},
+        {std::numeric_limits<int32_t>::max(), 0, "Debug Mode: Normal\n"},
+        {std::numeric_limits<int32_t>::min(), 1, "Debug Mode: SSAO Only\n"},
     };
     for (const OutOfRangeCase& c : cases) {
         ModeControls controls{SceneSettings{true, true, c.fromScene}};

@@ -76,6 +76,35 @@ TEST(SceneDescriptionTest, KeepsEveryPointLightAndEveryNamedModelInDocumentOrder
     }
 }
 
+// The XML library converts these without complaint; a transform or a light built from them
+// would draw nothing, or turn the whole picture to nothing when it is the camera's.
+TEST(SceneDescriptionTest, ValuesThatAreNoFiniteNumberKeepTheDefaults) {
+    for (const char* value : {"nan", "NaN", "-nan", "inf", "-Infinity", "1e39", "-1e999"}) {
+        SCOPED_TRACE(value);
+        const std::string v = value;
+        const SceneDescription description = SceneDescription::parse(
+            "<Scene><Camera><Transform><Translation x=\"" + v + "\" y=\"" + v + "\" z=\"1\"/><Rotation y=\"" + v +
+            "\"/></Transform></Camera><Light type=\"Point\"><Position z=\"" + v + "\"/><Color g=\"" + v +
+            "\" intensity=\"" + v + "\"/></Light><GameObject model=\"m.obj\"><Transform><Translation x=\"" + v +
+            "\"/><Rotation z=\"" + v + "\"/><Scale y=\"" + v + "\"/></Transform></GameObject></Scene>");
+        EXPECT_EQ(description.camera.translation, glm::vec3(0.0f, -2.0f, 1.0f));
+        EXPECT_EQ(description.camera.rotation, glm::vec3(0.0f));
+        ASSERT_EQ(description.lights.size(), 1u);
+        EXPECT_EQ(description.lights[0].position, glm::vec3(0.0f));
+        EXPECT_EQ(description.lights[0].color, glm::vec3(1.0f));
+        EXPECT_EQ(description.lights[0].intensity, 1.0f);
+        ASSERT_EQ(description.objects.size(), 1u);
+        EXPECT_EQ(description.objects[0].translation, glm::vec3(0.0f));
+        EXPECT_EQ(description.objects[0].rotation, glm::vec3(0.0f));
+        EXPECT_EQ(description.objects[0].scale, glm::vec3(1.0f));
+    }
+    // The largest float still reads as itself.
+    const SceneDescription large = SceneDescription::parse(
+        "<Scene><GameObject model=\"m.obj\"><Transform><Scale x=\"3.4e38\"/></Transform></GameObject></Scene>");
+    ASSERT_EQ(large.objects.size(), 1u);
+    EXPECT_EQ(large.objects[0].scale.x, 3.4e38f);
+}
+
 TEST(SceneDescriptionTest, ReadingTheFileGivesWhatParsingItsTextGives) {
     const std::string text =
         "<Scene><Settings><SSAO enabled=\"false\"/><DebugMode value=\"0x3\"/></Settings>"
