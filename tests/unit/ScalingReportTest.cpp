@@ -71,9 +71,19 @@ struct ScriptRun {
     std::string out;
 };
 
+// One word for the shell whatever the path holds: a checkout may lie under a folder whose name
+// has spaces or quotes.
+std::string shellWord(const std::string& text) {
+    std::string word = "'";
+    for (const char c : text) {
+        word += c == '\'' ? std::string{"'\\''"} : std::string(1, c);
+    }
+    return word + "'";
+}
+
 ScriptRun runReport(const std::filesystem::path& folder) {
-    const std::string command =
-        std::string{GLK_SOURCE_DIR} + "/scripts/bench-scaling --report '" + folder.string() + "' 2>&1";
+    const std::string command = shellWord(std::string{GLK_SOURCE_DIR} + "/scripts/bench-scaling") + " --report " +
+                                shellWord(folder.string()) + " 2>&1";
     ScriptRun run;
     FILE* pipe = popen(command.c_str(), "r");
     if (pipe == nullptr) {
