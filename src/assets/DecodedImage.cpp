@@ -3,6 +3,7 @@
 #include <climits>
 #include <fstream>
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -24,6 +25,13 @@ struct ReleaseSamples {
 };
 using StbSamples = std::unique_ptr<stbi_us, ReleaseSamples>;
 
+std::nullopt_t refuse(std::string* whyNot, std::string reason) {
+    if (whyNot != nullptr) {
+        *whyNot = std::move(reason);
+    }
+    return std::nullopt;
+}
+
 // Binary grey or RGB portable any-map, the two kinds the decoder reads.
 bool isPnm(std::span<const unsigned char> bytes) {
     return bytes.size() >= 2 && bytes[0] == 'P' && (bytes[1] == '5' || bytes[1] == '6');
@@ -34,10 +42,15 @@ bool isPnm(std::span<const unsigned char> bytes) {
 DecodedImage::DecodedImage(std::vector<unsigned char> pixels, uint32_t width, uint32_t height)
     : pixels_{std::move(pixels)}, width_{width}, height_{height} {}
 
-std::optional<DecodedImage> DecodedImage::fromFile(const std::string& path, uint32_t maxDimension) {
+DecodedImage DecodedImage::fromRgba(std::vector<unsigned char> rgba, uint32_t width, uint32_t height) {
+    return DecodedImage{std::move(rgba), width, height};
+}
+
+std::optional<DecodedImage> DecodedImage::fromFile(const std::string& path, uint32_t maxDimension,
+                                                   std::string* whyNot) {
     std::ifstream file{path, std::ios::binary};
     if (!file) {
-        return std::nullopt;
+        return refuse(whyNot, "cannot be opened");
     }
     // Read through the stream, which turns a read error (a directory opens, but cannot be read)
     // into its bad state rather than an exception.
@@ -47,18 +60,22 @@ std::optional<DecodedImage> DecodedImage::fromFile(const std::string& path, uint
         bytes.insert(bytes.end(), chunk, chunk + file.gcount());
     }
     if (file.bad()) {
-        return std::nullopt;
+        return refuse(whyNot, "cannot be read");
     }
-    return fromBytes(bytes, maxDimension);
+    return fromBytes(bytes, maxDimension, whyNot);
 }
 
-std::optional<DecodedImage> DecodedImage::fromBytes(std::span<const unsigned char> bytes, uint32_t maxDimension) {
-    if (bytes.empty() || bytes.size() > INT_MAX || !jpegHuffmanTablesFit(bytes) || !pnmHeaderNumbersFit(bytes) ||
+std::optional<DecodedImage> DecodedImage::fromBytes(std::span<const unsigned char> bytes, uint32_t maxDimension,
+                                                    std::string* whyNot) {
+    if (bytes.empty()) {
+        return refuse(whyNot, "the file is empty");
+    }
+    if (bytes.size() > INT_MAX || !jpegHuffmanTablesFit(bytes) || !pnmHeaderNumbersFit(bytes) ||
         !pngDataChunksFit(bytes)) {
-        return std::nullopt;
+        return refuse(whyNot, "the image data is corrupt");
     }
     if (const auto withoutEmptyChunks = pngWithoutEmptyDataChunks(bytes)) {
-        return fromBytes(*withoutEmptyChunks, maxDimension);
+        return fromBytes(*withoutEmptyChunks, maxDimension, whyNot);
     }
     const auto fits = [maxDimension](int width, int height) {
         return width > 0 && height > 0 && static_cast<uint32_t>(width) <= maxDimension &&
@@ -70,17 +87,27 @@ std::optional<DecodedImage> DecodedImage::fromBytes(std::span<const unsigned cha
     int channels = 0;
     // Where the header can be read on its own, its size is checked first; where it cannot, the
     // decoder's own verdict stands and the size is checked after decoding.
+    const auto tooLarge = [&] {
+        return refuse(whyNot, "the image is " + std::to_string(width) + "x" + std::to_string(height) +
+                                  ", more than the device's " + std::to_string(maxDimension) + " a side");
+    };
     if (stbi_info_from_memory(bytes.data(), length, &width, &height, &channels) != 0 && !fits(width, height)) {
-        return std::nullopt;
+        return width > 0 && height > 0 ? tooLarge() : refuse(whyNot, "the image has no pixels");
     }
     if (isPnm(bytes) && stbi_is_16_bit_from_memory(bytes.data(), length) != 0) {
-        return wideAnyMap(bytes, maxDimension);
+        auto wide = wideAnyMap(bytes, maxDimension);
+        return wide ? std::move(wide) : refuse(whyNot, "the image data is corrupt");
     }
     const StbPixels pixels{stbi_load_from_memory(bytes.data(), length, &width, &height, &channels, STBI_rgb_alpha)};
+    if (!pixels) {
+        // The decoder names what it found wrong ("bad png sig", "unknown image type", ...).
+        const char* reason = stbi_failure_reason();
+        return refuse(whyNot, std::string{"the decoder refused it: "} + (reason != nullptr ? reason : "unknown"));
+    }
     // The decoder also accepts some headers that declare no rows or columns (a PNM of height 0)
     // and returns a buffer for them; there is no such thing as an empty GPU image.
-    if (!pixels || !fits(width, height)) {
-        return std::nullopt;
+    if (!fits(width, height)) {
+        return width > 0 && height > 0 ? tooLarge() : refuse(whyNot, "the image has no pixels");
     }
     const size_t byteCount = static_cast<size_t>(width) * static_cast<size_t>(height) * 4;
     return DecodedImage{std::vector<unsigned char>(pixels.get(), pixels.get() + byteCount),

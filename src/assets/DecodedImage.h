@@ -13,13 +13,19 @@ namespace glk {
 // so that decoding can be exercised without a device.
 class DecodedImage {
 public:
-    // Empty when the file cannot be read or its bytes give no image (see fromBytes).
-    static std::optional<DecodedImage> fromFile(const std::string& path, uint32_t maxDimension);
+    // Empty when the file cannot be read or its bytes give no image (see fromBytes). Then
+    // `whyNot`, when given, receives the reason in a few words for a user ("no such file", or
+    // the decoder's own).
+    static std::optional<DecodedImage> fromFile(const std::string& path, uint32_t maxDimension,
+                                                std::string* whyNot = nullptr);
     // Empty when the bytes are not an image the decoder reads, have no pixels, are wider or
     // taller than `maxDimension`, or hold what would make the decoder write out of bounds. A
     // header that declares too large an image is refused before anything is decoded, so a few
     // bytes cannot make the decoder fill gigabytes.
-    static std::optional<DecodedImage> fromBytes(std::span<const unsigned char> bytes, uint32_t maxDimension);
+    static std::optional<DecodedImage> fromBytes(std::span<const unsigned char> bytes, uint32_t maxDimension,
+                                                 std::string* whyNot = nullptr);
+    // Texels that are RGBA8 already, `width` × `height` of them, top row first.
+    static DecodedImage fromRgba(std::vector<unsigned char> rgba, uint32_t width, uint32_t height);
 
     uint32_t width() const { return width_; }
     uint32_t height() const { return height_; }

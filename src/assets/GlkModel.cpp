@@ -5,18 +5,13 @@
 #include <limits>
 #include <stdexcept>
 
-#include <assimp/Importer.hpp>
-#include <assimp/postprocess.h>
 #include <assimp/scene.h>
+
+#include "assets/ModelImport.h"
 
 namespace glk {
 
 namespace {
-
-constexpr unsigned int IMPORT_STEPS = aiProcess_CalcTangentSpace | aiProcess_Triangulate |
-                                      aiProcess_PreTransformVertices | aiProcess_SortByPType |
-                                      aiProcess_ConvertToLeftHanded;
-static_assert(IMPORT_STEPS == 0x180810D);
 
 glm::vec3 toVec3(const aiVector3D& v) { return {v.x, v.y, v.z}; }
 
@@ -57,11 +52,8 @@ void appendMoved(std::vector<T>& target, std::vector<T>& source) {
 GlkModel::GlkModel(GlkDevice& device, const std::string& path) : device_{device} { importScene(path); }
 
 void GlkModel::importScene(const std::string& path) {
-    Assimp::Importer importer;
-    const aiScene* scene = importer.ReadFile(path, IMPORT_STEPS);
-    if (scene == nullptr || (scene->mFlags & AI_SCENE_FLAGS_INCOMPLETE) != 0 || scene->mRootNode == nullptr) {
-        throw std::runtime_error(importer.GetErrorString());
-    }
+    const ModelImport import{path};
+    const aiScene* scene = &import.scene();
     // A model named without a folder lies in the working directory, and so do its textures.
     const size_t slash = path.find_last_of('/');
     directory_ = slash == std::string::npos ? std::string{"."} : path.substr(0, slash);
