@@ -17,6 +17,7 @@ layout(location = 0) out vec4 outColor;
 
 const uint TEXTURED = 10u;
 const uint TEXTURED_NORMAL_MAPPED = 11u;
+const uint NORMAL_MAPPED = 12u;  // a normal map without a colour map
 const uint TEXTURE_SLOTS = 255u;
 
 const int VIEW_OCCLUSION = 1;
@@ -79,11 +80,13 @@ vec3 albedo() {
     return textured() ? sampleTexture(push.textureIndex).rgb : UNTEXTURED_ALBEDO;
 }
 
-// The normal map sits right after the diffuse map. Like every texture it is stored as sRGB,
-// so the sampled value is re-encoded to recover the vector the file holds.
+// The normal map sits right after the diffuse map, or at the texture index itself when the
+// material has no colour map. Like every texture it is stored as sRGB, so the sampled value is
+// re-encoded to recover the vector the file holds.
 vec3 mappedNormal(vec3 normal) {
-    uint index = push.textureIndex + 1u;
-    if (push.textureFlags != TEXTURED_NORMAL_MAPPED || index >= TEXTURE_SLOTS) {
+    bool mapped = push.textureFlags == TEXTURED_NORMAL_MAPPED || push.textureFlags == NORMAL_MAPPED;
+    uint index = push.textureFlags == NORMAL_MAPPED ? push.textureIndex : push.textureIndex + 1u;
+    if (!mapped || index >= TEXTURE_SLOTS) {
         return normal;
     }
     // Sampled before the per-fragment test below so that texture derivatives stay defined.

@@ -6,7 +6,7 @@
 namespace glk {
 
 GlkMesh::GlkMesh(GlkDevice& device, const std::vector<Vertex>& vertices, const std::vector<uint32_t>& indices,
-                 std::vector<std::unique_ptr<GlkTexture>> textures)
+                 std::vector<std::shared_ptr<GlkTexture>> textures)
     : vertices_{vertices}, indices_{indices}, textures_{std::move(textures)}, device_{&device} {
     // Vertices are written straight into host-visible memory: no staging copy, one mapping.
     const VkDeviceSize vertexBytes = sizeof(Vertex) * vertices_.size();
@@ -52,12 +52,24 @@ bool GlkMesh::normalMapFollowsFirstTexture() const {
     });
 }
 
+const GlkTexture* GlkMesh::firstOfType(const char* typeTag) const {
+    const auto found = std::find_if(textures_.begin(), textures_.end(),
+                                    [typeTag](const auto& texture) { return texture->typeTag() == typeTag; });
+    return found == textures_.end() ? nullptr : found->get();
+}
+
 MeshTextureWords GlkMesh::textureWords() const {
-    if (textures_.empty()) {
-        return {};
+    // The list starts with the diffuse maps, so a diffuse map, when there is one, is first.
+    if (firstOfType("texture_diffuse") != nullptr) {
+        return {textures_.front()->textureId(),
+                normalMapFollowsFirstTexture() ? FLAGS_TEXTURED_NORMAL_MAPPED : FLAGS_TEXTURED};
     }
-    return {textures_.front()->textureId(),
-            normalMapFollowsFirstTexture() ? FLAGS_TEXTURED_NORMAL_MAPPED : FLAGS_TEXTURED};
+    // A specular map or a normal map gives no colour: painting the mesh with it would show the
+    // map itself (a normal map's purple) where the material meant a plain surface.
+    if (const GlkTexture* normalMap = firstOfType("texture_normal")) {
+        return {normalMap->textureId(), FLAGS_NORMAL_MAPPED};
+    }
+    return {};
 }
 
 }  // namespace glk

@@ -7,40 +7,12 @@
 
 #include <assimp/scene.h>
 
+#include "assets/MeshGeometry.h"
 #include "assets/ModelImport.h"
 
 namespace glk {
 
 namespace {
-
-glm::vec3 toVec3(const aiVector3D& v) { return {v.x, v.y, v.z}; }
-
-std::vector<Vertex> convertVertices(const aiMesh* mesh) {
-    std::vector<Vertex> vertices(mesh->mNumVertices);
-    const aiVector3D* uvs = mesh->mTextureCoords[0];
-    for (unsigned int i = 0; i < mesh->mNumVertices; ++i) {
-        Vertex& vertex = vertices[i];
-        vertex.position = toVec3(mesh->mVertices[i]);
-        // Without normals the position stands in: the shaders then shade by direction from the origin.
-        vertex.normal = mesh->HasNormals() ? toVec3(mesh->mNormals[i]) : vertex.position;
-        if (mesh->HasNormals() && mesh->HasTangentsAndBitangents()) {
-            vertex.tangent = toVec3(mesh->mTangents[i]);
-        }
-        if (uvs != nullptr) {
-            vertex.uv = {uvs[i].x, uvs[i].y};
-        }
-    }
-    return vertices;
-}
-
-std::vector<uint32_t> collectIndices(const aiMesh* mesh) {
-    std::vector<uint32_t> indices;
-    for (unsigned int f = 0; f < mesh->mNumFaces; ++f) {
-        const aiFace& face = mesh->mFaces[f];
-        indices.insert(indices.end(), face.mIndices, face.mIndices + face.mNumIndices);
-    }
-    return indices;
-}
 
 template <typename T>
 void appendMoved(std::vector<T>& target, std::vector<T>& source) {
@@ -57,7 +29,8 @@ void GlkModel::importScene(const std::string& path) {
     // A model named without a folder lies in the working directory, and so do its textures.
     const size_t slash = path.find_last_of('/');
     directory_ = slash == std::string::npos ? std::string{"."} : path.substr(0, slash);
-    visitNode(scene->mRootNode, scene);
+    MaterialTextures textures{device_, *scene, path, directory_};
+    visitNode(scene->mRootNode, scene, textures);
     findBounds();
 }
 
@@ -76,44 +49,46 @@ void GlkModel::findBounds() {
     }
 }
 
-void GlkModel::visitNode(const aiNode* node, const aiScene* scene) {
+void GlkModel::visitNode(const aiNode* node, const aiScene* scene, MaterialTextures& textures) {
     for (unsigned int i = 0; i < node->mNumMeshes; ++i) {
-        const aiMesh* mesh = scene->mMeshes[node->mMeshes[i]];
         // A mesh without vertices has nothing to draw and cannot have a (zero-sized) vertex buffer.
-        if (mesh->mNumVertices > 0) {
-            meshes_.push_back(buildMesh(mesh, scene));
+        if (auto mesh = buildMesh(scene->mMeshes[node->mMeshes[i]], scene, textures)) {
+            meshes_.push_back(std::move(mesh));
         }
     }
     for (unsigned int i = 0; i < node->mNumChildren; ++i) {
-        visitNode(node->mChildren[i], scene);
+        visitNode(node->mChildren[i], scene, textures);
     }
 }
 
-std::unique_ptr<GlkMesh> GlkModel::buildMesh(const aiMesh* mesh, const aiScene* scene) {
-    const std::vector<Vertex> vertices = convertVertices(mesh);
-    const std::vector<uint32_t> indices = collectIndices(mesh);
+std::unique_ptr<GlkMesh> GlkModel::buildMesh(const aiMesh* mesh, const aiScene* scene, MaterialTextures& textures) {
+    const MeshGeometry geometry = MeshGeometry::fromImported(*mesh);
+    if (geometry.vertices.empty()) {
+        return nullptr;
+    }
 
     // Ids follow this loading order, while the list is ordered diffuse, normal, specular.
     const aiMaterial* material = scene->mMaterials[mesh->mMaterialIndex];
-    auto textures = loadTexturesOfType(material, aiTextureType_DIFFUSE, "texture_diffuse");
-    auto specular = loadTexturesOfType(material, aiTextureType_SPECULAR, "texture_specular");
-    auto normal = loadTexturesOfType(material, aiTextureType_NORMALS, "texture_normal");
-    appendMoved(textures, normal);
-    appendMoved(textures, specular);
+    auto maps = loadTexturesOfType(material, aiTextureType_DIFFUSE, "texture_diffuse", textures);
+    auto specular = loadTexturesOfType(material, aiTextureType_SPECULAR, "texture_specular", textures);
+    auto normal = loadTexturesOfType(material, aiTextureType_NORMALS, "texture_normal", textures);
+    appendMoved(maps, normal);
+    appendMoved(maps, specular);
 
-    return std::make_unique<GlkMesh>(device_, vertices, indices, std::move(textures));
+    return std::make_unique<GlkMesh>(device_, geometry.vertices, geometry.indices, std::move(maps));
 }
 
-std::vector<std::unique_ptr<GlkTexture>> GlkModel::loadTexturesOfType(const aiMaterial* material, aiTextureType type,
-                                                                      const std::string& typeTag) {
-    std::vector<std::unique_ptr<GlkTexture>> textures;
+std::vector<std::shared_ptr<GlkTexture>> GlkModel::loadTexturesOfType(const aiMaterial* material, aiTextureType type,
+                                                                      const std::string& typeTag,
+                                                                      MaterialTextures& textures) {
+    std::vector<std::shared_ptr<GlkTexture>> maps;
     const unsigned int count = material->GetTextureCount(type);
     for (unsigned int i = 0; i < count; ++i) {
         aiString fileName;
         material->GetTexture(type, i, &fileName);
-        textures.push_back(std::make_unique<GlkTexture>(device_, typeTag, directory_ + "/" + fileName.C_Str()));
+        maps.push_back(textures.load(fileName.C_Str(), typeTag));
     }
-    return textures;
+    return maps;
 }
 
 std::vector<VkDescriptorImageInfo> GlkModel::collectTextureInfos() const {

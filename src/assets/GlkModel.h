@@ -11,6 +11,7 @@
 #include <vulkan/vulkan.h>
 
 #include "assets/GlkMesh.h"
+#include "assets/MaterialTextures.h"
 #include "gpu/GlkDevice.h"
 #include "render/ForwardPushConstants.h"
 
@@ -50,11 +51,13 @@ public:
 
 private:
     void importScene(const std::string& path);
-    void visitNode(const aiNode* node, const aiScene* scene);
+    void visitNode(const aiNode* node, const aiScene* scene, MaterialTextures& textures);
     void findBounds();
-    std::unique_ptr<GlkMesh> buildMesh(const aiMesh* mesh, const aiScene* scene);
-    std::vector<std::unique_ptr<GlkTexture>> loadTexturesOfType(const aiMaterial* material, aiTextureType type,
-                                                                const std::string& typeTag);
+    // Nothing for a mesh that leaves no vertex to draw.
+    std::unique_ptr<GlkMesh> buildMesh(const aiMesh* mesh, const aiScene* scene, MaterialTextures& textures);
+    static std::vector<std::shared_ptr<GlkTexture>> loadTexturesOfType(const aiMaterial* material, aiTextureType type,
+                                                                       const std::string& typeTag,
+                                                                       MaterialTextures& textures);
 
     std::vector<std::unique_ptr<GlkMesh>> meshes_;
     glm::vec3 boundsCentre_{0.0f};

@@ -6,7 +6,7 @@
 #include <stdexcept>
 #include <utility>
 
-#include "assets/DecodedImage.h"
+#include "assets/TextureLoadError.h"
 #include "gpu/CommandRecording.h"
 
 namespace glk {
@@ -26,17 +26,24 @@ namespace {
 // Exporters on Windows write texture paths with backslashes, which name no folder here: a path
 // that does not open as written is tried once more with forward slashes. `path` becomes the
 // one that opened.
-std::optional<DecodedImage> decodeRgba(std::string& path, uint32_t maxDimension) {
-    std::optional<DecodedImage> decoded = DecodedImage::fromFile(path, maxDimension);
+DecodedImage decodeRgba(std::string& path, uint32_t maxDimension) {
+    const std::string written = path;
+    std::string whyNot;
+    std::optional<DecodedImage> decoded = DecodedImage::fromFile(path, maxDimension, &whyNot);
+    std::string tried = "\"" + path + "\" (" + whyNot + ")";
     if (!decoded && path.find('\\') != std::string::npos) {
         std::string forward = path;
         std::replace(forward.begin(), forward.end(), '\\', '/');
-        decoded = DecodedImage::fromFile(forward, maxDimension);
+        decoded = DecodedImage::fromFile(forward, maxDimension, &whyNot);
+        tried += ", \"" + forward + "\" (" + whyNot + ")";
         if (decoded) {
             path = std::move(forward);
         }
     }
-    return decoded;
+    if (!decoded) {
+        throw TextureLoadError("texture \"" + written + "\" not loaded: tried " + tried);
+    }
+    return std::move(*decoded);
 }
 
 constexpr VkFormat TEXTURE_FORMAT = VK_FORMAT_R8G8B8A8_SRGB;
@@ -53,14 +60,18 @@ VkImageCreateInfo textureImageInfo(uint32_t width, uint32_t height) {
 GlkTexture::GlkTexture(GlkDevice& device, std::string typeTag, std::string filePath)
     : typeTag_{std::move(typeTag)}, filePath_{std::move(filePath)}, device_{&device} {
     // An image the device cannot hold could never be uploaded; it fails like an unreadable file.
-    std::optional<DecodedImage> decoded = decodeRgba(filePath_, device.gpuProperties().limits.maxImageDimension2D);
-    if (!decoded) {
-        throw std::runtime_error("failed to load texture image!");
-    }
-    width_ = decoded->width();
-    height_ = decoded->height();
-    image_ = device_->uploadImage(textureImageInfo(width_, height_), decoded->pixels(), decoded->byteSize());
-    decoded.reset();
+    upload(decodeRgba(filePath_, device.gpuProperties().limits.maxImageDimension2D));
+}
+
+GlkTexture::GlkTexture(GlkDevice& device, std::string typeTag, std::string filePath, const DecodedImage& decoded)
+    : typeTag_{std::move(typeTag)}, filePath_{std::move(filePath)}, device_{&device} {
+    upload(decoded);
+}
+
+void GlkTexture::upload(const DecodedImage& decoded) {
+    width_ = decoded.width();
+    height_ = decoded.height();
+    image_ = device_->uploadImage(textureImageInfo(width_, height_), decoded.pixels(), decoded.byteSize());
     imageView_ = device_->makeImageView(image_.image(), TEXTURE_FORMAT, VK_IMAGE_ASPECT_COLOR_BIT,
                                         "failed to create texture image view!");
     // Only a texture that is complete takes an id, so failed loads leave no gaps.

@@ -5,6 +5,7 @@
 
 #include <vulkan/vulkan.h>
 
+#include "assets/DecodedImage.h"
 #include "gpu/GlkDevice.h"
 
 namespace glk {
@@ -14,11 +15,15 @@ namespace glk {
 // of one file get two ids.
 uint32_t textureIdForPath(const std::string& path);
 
-// One material texture: an image file decoded to RGBA8, uploaded into a device-local sRGB image
-// that stays in shader-read layout, sampled through the device's shared sampler.
+// One material texture: an image decoded to RGBA8, uploaded into a device-local sRGB image that
+// stays in shader-read layout, sampled through the device's shared sampler.
 class GlkTexture {
 public:
+    // Decodes the file at `filePath` (tried with forward slashes too when it has backslashes);
+    // an image that cannot be loaded throws TextureLoadError.
     GlkTexture(GlkDevice& device, std::string typeTag, std::string filePath);
+    // Uploads an image decoded already; `filePath` names where it came from and keys its id.
+    GlkTexture(GlkDevice& device, std::string typeTag, std::string filePath, const DecodedImage& decoded);
 
     GlkTexture(const GlkTexture&) = delete;
     GlkTexture& operator=(const GlkTexture&) = delete;
@@ -37,6 +42,8 @@ public:
     uint32_t height() const { return height_; }
 
 private:
+    void upload(const DecodedImage& decoded);
+
     std::string typeTag_;
     std::string filePath_;
     VkDescriptorImageInfo imageInfo_{};

@@ -7,6 +7,7 @@
 
 #include "assets/GlkModel.h"
 #include "assets/SceneDescription.h"
+#include "assets/TextureLoadError.h"
 
 namespace glk {
 
@@ -35,6 +36,10 @@ void addGameObject(GlkDevice& device, const SceneDescription::Object& read, std:
     GlkGameObject object{takeNextObjectId()};
     try {
         object.model = std::make_shared<GlkModel>(device, read.modelPath);
+    } catch (const TextureLoadError& error) {
+        std::cerr << "Failed to load model: " << read.modelPath << " Error: " << error.what() << std::endl;
+        std::cerr << error.detail() << std::endl;
+        return;
     } catch (const std::exception& error) {
         std::cerr << "Failed to load model: " << read.modelPath << " Error: " << error.what() << std::endl;
         return;

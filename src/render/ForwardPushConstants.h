@@ -17,7 +17,7 @@ struct ForwardPushConstants {
     glm::vec4 lightColor{1.0f, 1.0f, 1.0f, 1.0f};  // rgb and intensity in w
     glm::vec2 screenSize{800.0f, 600.0f};
     uint32_t textureIndex = 0;
-    uint32_t textureFlags = 0;  // 0 untextured, 10 textured, 11 textured with normal map
+    uint32_t textureFlags = 0;  // 0 untextured, 10 textured, 11 textured with normal map, 12 normal map only
     int32_t debugMode = 0;
 };
 

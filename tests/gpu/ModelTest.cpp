@@ -131,11 +131,10 @@ TEST_F(ModelTest, ImportsVerticesNormalsTangentsAndUvsPerMesh) {
     expectVertices(textured, {{{0, 0, 0}, n, {0, 1}, t}, {{1, 0, 0}, n, {1, 1}, t}, {{0, 1, 0}, n, {0, 0.75f}, t}});
     EXPECT_EQ(textured.indices(), (std::vector<uint32_t>{2, 1, 0}));
 
-    // Without normals the position stands in for the normal; without uvs there is no tangent.
-    expectVertices(bare, {{{0, 0, -2}, {0, 0, -2}, {0, 0}, zero},
-                          {{2, 0, -2}, {2, 0, -2}, {0, 0}, zero},
-                          {{0, 2, -2}, {0, 2, -2}, {0, 0}, zero}});
-    EXPECT_EQ(bare.indices(), (std::vector<uint32_t>{2, 1, 0}));
+    // Without normals each triangle gets its face's normal, the way the file's own normal
+    // faces; without uvs there is no tangent.
+    expectVertices(bare, {{{0, 2, -2}, n, {0, 0}, zero}, {{2, 0, -2}, n, {0, 0}, zero}, {{0, 0, -2}, n, {0, 0}, zero}});
+    EXPECT_EQ(bare.indices(), (std::vector<uint32_t>{0, 1, 2}));
 
     ASSERT_EQ(quad.vertices().size(), 4u);
     for (const Vertex& v : quad.vertices()) {
@@ -187,7 +186,7 @@ TEST_F(ModelTest, MeshesSharingATextureFileGetOneIdAndItIsCollectedOnce) {
     const auto& second = model.meshes()[1]->textures();
     ASSERT_EQ(second.size(), 1u);
     EXPECT_EQ(second[0]->textureId(), first[0]->textureId());
-    EXPECT_NE(second[0]->imageView(), first[0]->imageView()) << "each reference is uploaded on its own";
+    EXPECT_EQ(second[0].get(), first[0].get()) << "one file is decoded and uploaded once per model";
 
     for (int call = 0; call < 2; ++call) {
         const auto infos = model.collectTextureInfos();
@@ -235,19 +234,19 @@ norm c.png
 
     const uint32_t d = textureIdForPath(dir.file("d.png"));
     const uint32_t n = textureIdForPath(dir.file("n.png"));
-    const uint32_t s = textureIdForPath(dir.file("s.png"));
     const uint32_t dotted = textureIdForPath(dir.file("./d.png"));
     const uint32_t a = textureIdForPath(dir.file("a.png"));
     EXPECT_NE(dotted, d) << "texture paths are not normalised";
-    // The normal map is read from the slot after the first texture: only a normal map with
-    // the next id counts. Alone, it is the first texture itself; after a specular map (which
-    // loads before it) it sits two slots on.
+    // The normal map is read from the slot after the diffuse map: only a normal map with the
+    // next id counts; after a specular map (which loads before it) it sits two slots on.
+    // Without a diffuse map the mesh has no colour map: a normal map alone is read from its
+    // own slot (flags 12), a specular map alone leaves the mesh untextured.
     ASSERT_EQ(n, d + 1) << "the normal map loads right after the diffuse map";
     const struct {
         bool normalMap;
         MeshTextureWords words;
-    } expected[] = {{false, {0, 0}},  {false, {d, 10}}, {true, {d, 11}},
-                    {true, {n, 10}}, {false, {s, 10}}, {false, {dotted, 10}}, {true, {a, 10}}};
+    } expected[] = {{false, {0, 0}}, {false, {d, 10}}, {true, {d, 11}},
+                    {true, {n, 12}}, {false, {0, 0}},  {false, {dotted, 10}}, {true, {a, 10}}};
     for (size_t i = 0; i < std::size(materials); ++i) {
         SCOPED_TRACE(materials[i]);
         const GlkMesh& mesh = *model.meshes()[i];
@@ -332,14 +331,11 @@ TEST_F(ModelTest, AMissingMaterialTextureFailsTheModel) {
     }
 }
 
-// Point primitives survive triangulation as one-index faces; their indices are kept all the same.
-TEST_F(ModelTest, PointPrimitivesKeepTheirIndices) {
+// Points survive triangulation as one-index faces; they are not drawn as triangles.
+TEST_F(ModelTest, PointPrimitivesAreNotDrawnAsTriangles) {
     writeTextFile(dir.file("points.obj"), "v 0 0 0\nv 1 0 0\nv 0 1 0\np 1 2 3\n");
     GlkModel model{device(), dir.file("points.obj")};
-    ASSERT_EQ(model.meshes().size(), 1u);
-    const GlkMesh& mesh = *model.meshes()[0];
-    EXPECT_EQ(mesh.indices(), (std::vector<uint32_t>{0, 1, 2}));
-    EXPECT_EQ(uploadedIndices(mesh), mesh.indices());
+    EXPECT_TRUE(model.meshes().empty());
 }
 
 // The importer's steps drop meshes without faces, so the non-indexed path is built directly.

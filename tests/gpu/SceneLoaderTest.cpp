@@ -235,7 +235,10 @@ TEST_F(SceneLoaderTest, AModelWhoseTextureFailsIsReportedWithTheTextureError) {
     writeTextFile(dir.file("lost.obj"), "mtllib lost.mtl\nusemtl t\nv 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n");
     writeTextFile(dir.file("lost.mtl"), "newmtl t\nmap_Kd nowhere.png\n");
     const LoadedScene loaded = load(scene("<GameObject model=\"" + dir.file("lost.obj") + "\"/>"));
-    EXPECT_EQ(loaded.err, "Failed to load model: " + dir.file("lost.obj") + " Error: failed to load texture image!\n");
+    // The second line names the texture as the material wrote it and every path tried.
+    EXPECT_EQ(loaded.err, "Failed to load model: " + dir.file("lost.obj") +
+                              " Error: failed to load texture image!\ntexture \"nowhere.png\" not loaded: tried \"" +
+                              dir.file("nowhere.png") + "\": no such file\n");
     EXPECT_EQ(loaded.out, "");
     EXPECT_TRUE(loaded.objects.empty());
 }
