@@ -6,10 +6,14 @@
 
 #include <assimp/Importer.hpp>
 #include <assimp/postprocess.h>
+#include <assimp/scene.h>
 
 #include "FixtureFiles.h"
+#include "GltfFiles.h"
 #include "GpuFixture.h"
 #include "assets/GlkModel.h"
+#include "assets/MaterialTextures.h"
+#include "assets/TextureLoadError.h"
 
 namespace glk::test {
 namespace {
@@ -271,37 +275,37 @@ TEST_F(ModelTest, AModelNamedWithoutAFolderFindsItsTexturesBesideIt) {
     EXPECT_EQ(textured.meshes()[0]->textures()[0]->filePath(), "./beside.png");
 }
 
-// Windows exporters write backslashes into material files. A path that opens as written is
-// kept; one that does not is tried with forward slashes, and the texture keeps the path it
-// was read from.
-TEST_F(ModelTest, BackslashedTexturePathsAreTriedWithForwardSlashes) {
+// Material files name textures as their exporters wrote them. A path that opens as written is
+// kept; one that does not is tried with forward slashes (Windows), then with its file name in
+// another letter case, then by its file name alone in the model's folder (a folder or an
+// absolute path of the author's machine). The texture keeps the path it was read from.
+TEST_F(ModelTest, TexturePathsAreTriedAsExportersWriteThem) {
     std::filesystem::create_directories(dir.path() / "maps");
     writeTexture("maps/stone.png");
     writeTexture("plain.png");
+    writeTexture("beside.png");
+    writeTexture("maps/beside.png");
     const struct {
         const char* name;
-        const char* written;  // as the material file has it
-        const char* readFrom;  // relative to the model's folder; empty: the model fails
+        const char* written;   // as the material file has it
+        const char* readFrom;  // relative to the model's folder
     } cases[] = {
         {"dot-backslash", ".\\plain.png", "./plain.png"},
-        {"folder", "maps\\stone.png", "maps/stone.png"},
+        {"backslashed folder", "maps\\stone.png", "maps/stone.png"},
         {"forward", "maps/stone.png", "maps/stone.png"},
-        {"missing", "maps\\nowhere.png", ""},
+        {"file name in capitals", "PLAIN.PNG", "plain.png"},
+        {"folder and file in another case", "maps\\Stone.PNG", "maps/stone.png"},
+        {"another machine's absolute path", "/home/author/textures/plain.png", "plain.png"},
+        {"another machine's drive", "C:\\Users\\author\\Desktop\\PLAIN.png", "plain.png"},
+        {"a folder not shipped", "textures/plain.png", "plain.png"},
+        // Opens as written, so the copy beside the model is not looked at.
+        {"opens as written", "maps/beside.png", "maps/beside.png"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::string stem = std::string{"slashes-"} + c.name;
+        const std::string stem = std::string{"paths-"} + std::to_string(&c - cases);
         writeTextFile(dir.file(stem + ".obj"), "mtllib " + stem + ".mtl\nusemtl t\n" + TRIANGLE_OBJ);
         writeTextFile(dir.file(stem + ".mtl"), std::string{"newmtl t\nmap_Kd "} + c.written + "\n");
-        if (std::string{c.readFrom}.empty()) {
-            try {
-                GlkModel model{device(), dir.file(stem + ".obj")};
-                ADD_FAILURE() << "a model with a missing texture was built";
-            } catch (const std::runtime_error& error) {
-                EXPECT_STREQ(error.what(), "failed to load texture image!");
-            }
-            continue;
-        }
         GlkModel model{device(), dir.file(stem + ".obj")};
         ASSERT_EQ(model.meshes().size(), 1u);
         ASSERT_EQ(model.meshes()[0]->textures().size(), 1u);
@@ -311,23 +315,120 @@ TEST_F(ModelTest, BackslashedTexturePathsAreTriedWithForwardSlashes) {
     }
 }
 
+// A texture that cannot be loaded fails the model with the fixed message; the error's detail
+// names the texture as the material wrote it, the paths tried and why.
+TEST_F(ModelTest, ATextureThatCannotBeLoadedIsNamedWithThePathsTriedAndWhy) {
+    std::filesystem::create_directories(dir.path() / "maps");
+    writeTextFile(dir.file("broken.png"), "not an image at all");
+    const std::string base = dir.path().string() + "/";
+    const struct {
+        const char* name;
+        const char* written;
+        std::string detail;
+    } cases[] = {
+        {"missing", "maps\\Nowhere.png",
+         "texture \"maps\\Nowhere.png\" not loaded: tried \"" + base + "maps\\Nowhere.png\", \"" + base +
+             "maps/Nowhere.png\", \"" + base + "Nowhere.png\": no such file"},
+        {"undecodable", "BROKEN.png",
+         "texture \"BROKEN.png\" not loaded: \"" + base + "broken.png\": the decoder refused it: "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string stem = std::string{"failing-"} + c.name;
+        writeTextFile(dir.file(stem + ".obj"), "mtllib " + stem + ".mtl\nusemtl t\n" + TRIANGLE_OBJ);
+        writeTextFile(dir.file(stem + ".mtl"), std::string{"newmtl t\nmap_Kd "} + c.written + "\n");
+        try {
+            GlkModel model{device(), dir.file(stem + ".obj")};
+            ADD_FAILURE() << "a model with a texture that cannot be loaded was built";
+        } catch (const TextureLoadError& error) {
+            EXPECT_STREQ(error.what(), "failed to load texture image!");
+            // The decoder's own words follow its prefix.
+            EXPECT_EQ(error.detail().substr(0, c.detail.size()), c.detail);
+            EXPECT_EQ(error.detail().find('\n'), std::string::npos) << "one line";
+        }
+    }
+}
+
+// glTF files carry their images inside: as data: URIs in a .gltf, in the binary chunk of a
+// .glb. Such an image is decoded from the file, gets an id of its own like any texture, and
+// meshes that share it share one texture.
+TEST_F(ModelTest, TexturesEmbeddedInTheModelFileAreReadFromIt) {
+    const std::vector<uint8_t> rgb{255, 0, 0, 0, 255, 0, 0, 0, 255, 255, 255, 255};
+    writePng8(dir.file("image.png"), 2, 2, 3, rgb);
+    const std::vector<uint8_t> png = readFileBytes(dir.file("image.png"));
+    const struct {
+        const char* file;
+        GltfImage where;
+        int meshes;
+    } cases[] = {{"uri.gltf", GltfImage::DATA_URI, 1}, {"binary.glb", GltfImage::BINARY, 1},
+                 {"shared.glb", GltfImage::BINARY, 3}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        writeTexturedQuadsGltf(dir.file(c.file), c.where, png, "image/png", c.meshes);
+        GlkModel model{device(), dir.file(c.file)};
+        ASSERT_EQ(model.meshes().size(), static_cast<size_t>(c.meshes));
+        const auto& first = model.meshes()[0]->textures();
+        ASSERT_EQ(first.size(), 1u);
+        for (const auto& mesh : model.meshes()) {
+            ASSERT_EQ(mesh->textures().size(), 1u);
+            EXPECT_EQ(mesh->textures()[0].get(), first[0].get()) << "one embedded image, one texture";
+        }
+        const GlkTexture& texture = *first[0];
+        EXPECT_EQ(texture.filePath(), MaterialTextures::embeddedKey(dir.file(c.file), 0));
+        EXPECT_EQ(texture.textureId(), textureIdForPath(texture.filePath()));
+        EXPECT_EQ(model.collectTextureInfos().size(), 1u);
+        ASSERT_EQ(texture.width(), 2u);
+        const auto texels = readImage(device(), texture.image(), VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL, 2, 2, 4);
+        for (size_t i = 0; i < 4; ++i) {
+            EXPECT_EQ((std::vector<uint8_t>{texels.begin() + i * 4, texels.begin() + i * 4 + 3}),
+                      (std::vector<uint8_t>{rgb.begin() + i * 3, rgb.begin() + i * 3 + 3}))
+                << "pixel " << i;
+            EXPECT_EQ(texels[i * 4 + 3], 255);
+        }
+    }
+}
+
+// Some formats (Quake's MDL and MD2 skins, some FBX) embed raw texels, not an image file. They
+// arrive in the importer's BGRA order and are taken as RGBA. References name an embedded
+// texture by "*N" or by the name it carries, with or without a folder.
+TEST_F(ModelTest, EmbeddedTexturesAreFoundByNumberOrNameAndRawTexelsAreTakenAsTheyAre) {
+    aiScene scene;
+    scene.mNumTextures = 2;
+    scene.mTextures = new aiTexture*[2];
+    for (unsigned int t = 0; t < 2; ++t) {
+        aiTexture* texture = new aiTexture;
+        texture->mWidth = 2;
+        texture->mHeight = 1;
+        texture->pcData = new aiTexel[2]{{10, 20, 30, 40}, {50, 60, 70, 80}};  // b, g, r, a
+        texture->mFilename = t == 0 ? "first.tga" : "skins/second.tga";
+        scene.mTextures[t] = texture;
+    }
+    MaterialTextures textures{device(), scene, dir.file("raw.mdl"), dir.path().string()};
+    const auto byNumber = textures.load("*1", "texture_diffuse");
+    EXPECT_EQ(byNumber->filePath(), MaterialTextures::embeddedKey(dir.file("raw.mdl"), 1));
+    EXPECT_EQ(textures.load("C:\\art\\second.tga", "texture_diffuse").get(), byNumber.get());
+    EXPECT_EQ(textures.load("first.tga", "texture_diffuse")->filePath(),
+              MaterialTextures::embeddedKey(dir.file("raw.mdl"), 0));
+    const auto texels = readImage(device(), byNumber->image(), VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL, 2, 1, 4);
+    EXPECT_EQ(texels, (std::vector<uint8_t>{30, 20, 10, 40, 70, 60, 50, 80}));
+
+    for (const char* reference : {"*2", "*", "*1x", "*-1"}) {
+        SCOPED_TRACE(reference);
+        try {
+            textures.load(reference, "texture_diffuse");
+            ADD_FAILURE() << "an embedded texture the file does not hold was loaded";
+        } catch (const TextureLoadError& error) {
+            EXPECT_NE(error.detail().find("holds no embedded texture"), std::string::npos) << error.detail();
+        }
+    }
+}
+
 TEST_F(ModelTest, ImportFailuresCarryTheImportersOwnText) {
     writeTextFile(dir.file("garbage.obj"), "x");
     writeTextFile(dir.file("unknown.qqq"), "nothing the importer knows");
     for (const char* name : {"missing.obj", "garbage.obj", "unknown.qqq"}) {
         SCOPED_TRACE(name);
         expectImportError(dir.file(name));
-    }
-}
-
-TEST_F(ModelTest, AMissingMaterialTextureFailsTheModel) {
-    writeTextFile(dir.file("lost.obj"), std::string{"mtllib lost.mtl\nusemtl t\n"} + TRIANGLE_OBJ);
-    writeTextFile(dir.file("lost.mtl"), "newmtl t\nmap_Kd nowhere.png\n");
-    try {
-        GlkModel model{device(), dir.file("lost.obj")};
-        ADD_FAILURE() << "a model with a missing texture was built";
-    } catch (const std::runtime_error& error) {
-        EXPECT_STREQ(error.what(), "failed to load texture image!");
     }
 }
 
