@@ -392,8 +392,10 @@ void expectQuadCorners(const GlkMesh& mesh) {
 }
 
 // Writes a unit quad in the z = 0 plane of the file (texture u along +x), with an optional
-// material of a solid diffuse colour and an optional normal map, into its own folder.
-std::string writeQuad(const TempDir& dir, const std::string& name, const uint8_t* diffuse, const uint8_t* normal) {
+// material of a solid diffuse colour, an optional normal map and an optional specular map,
+// into its own folder.
+std::string writeQuad(const TempDir& dir, const std::string& name, const uint8_t* diffuse, const uint8_t* normal,
+                      const uint8_t* specular = nullptr) {
     const auto folder = dir.path() / name;
     std::filesystem::create_directories(folder);
     std::string obj;
@@ -413,7 +415,11 @@ std::string writeQuad(const TempDir& dir, const std::string& name, const uint8_t
         writePng8(folder / "normal.png", 4, 4, 3, solid(normal));
         mtl += "norm normal.png\n";
     }
-    if (diffuse != nullptr || normal != nullptr) {
+    if (specular != nullptr) {
+        writePng8(folder / "specular.png", 4, 4, 3, solid(specular));
+        mtl += "map_Ks specular.png\n";
+    }
+    if (diffuse != nullptr || normal != nullptr || specular != nullptr) {
         writeTextFile(folder / "quad.mtl", mtl);
         obj += "mtllib quad.mtl\nusemtl surface\n";
     }
@@ -440,10 +446,36 @@ protected:
         descriptors_.writeOcclusionImage(occlusion_.info());
     }
 
-    std::shared_ptr<GlkModel> loadQuad(const std::string& name, const uint8_t* diffuse, const uint8_t* normal) {
-        auto model = std::make_shared<GlkModel>(device(), writeQuad(dir_, name, diffuse, normal));
+    std::shared_ptr<GlkModel> loadQuad(const std::string& name, const uint8_t* diffuse, const uint8_t* normal,
+                                       const uint8_t* specular = nullptr) {
+        return loadModel(writeQuad(dir_, name, diffuse, normal, specular));
+    }
+
+    std::shared_ptr<GlkModel> loadModel(const std::string& path) {
+        auto model = std::make_shared<GlkModel>(device(), path);
         models_.push_back(model);
         return model;
+    }
+
+    // Renders each model alone in the debug view and expects the same image within `tolerance`
+    // levels per channel at every pixel, with the quad covering the centre.
+    void expectSameImages(std::shared_ptr<GlkModel> actual, std::shared_ptr<GlkModel> expected, int32_t debugMode,
+                          const std::string& name, float tolerance) {
+        SCOPED_TRACE(name + ", debug view " + std::to_string(debugMode));
+        const std::string suffix = "_" + std::to_string(debugMode);
+        const PixelImage actualImage = render(single(std::move(actual)), debugMode, name + suffix);
+        const PixelImage expectedImage = render(single(std::move(expected)), debugMode, name + "_expected" + suffix);
+        ASSERT_NE(pixel(expectedImage, CENTRE, CENTRE), glm::vec3{0.0f});
+        size_t different = 0;
+        for (uint32_t y = 0; y < TARGET_EXTENT.height; ++y) {
+            for (uint32_t x = 0; x < TARGET_EXTENT.width; ++x) {
+                const glm::vec3 gap = glm::abs(pixel(actualImage, x, y) - pixel(expectedImage, x, y));
+                if (std::max({gap.r, gap.g, gap.b}) > tolerance && different++ == 0) {
+                    expectPixel(actualImage, x, y, pixel(expectedImage, x, y), tolerance);  // reports the first
+                }
+            }
+        }
+        EXPECT_EQ(different, 0u);
     }
 
     // The array holds every loaded texture at the position of its id, as the shaders expect;
@@ -728,6 +760,45 @@ TEST_F(ForwardObjectPassTest, NonUniformScaleLightsLikeTheSameShapeModelledAtTha
     const glm::vec3 imported = glm::normalize(TILTED_PLANE_NORMAL / scale) * glm::vec3{1.0f, 1.0f, -1.0f};
     const glm::vec3 facing = imported.z > 0.0f ? -imported : imported;
     expectPixel(render(scaled, 2, "scaled_normal_centre"), CENTRE, CENTRE, (facing * 0.5f + 0.5f) * 255.0f, 3.0f);
+}
+
+// Many files store no normals (glTF, STL and PLY often do not), and some store zeros. Their
+// faces are drawn flat, shaded exactly as the same faces whose file carries their normals, in
+// the lit view as in the normals view: not with a fan of directions, not black.
+TEST_F(ForwardObjectPassTest, FacesWithoutUsableNormalsShadeAsTheSameFacesWithStoredNormals) {
+    auto stored = loadQuad("stored", nullptr, nullptr);
+    const auto folder = dir_.path() / "unusable";
+    std::filesystem::create_directories(folder);
+    writeTextFile(folder / "none.ply",
+                  "ply\nformat ascii 1.0\nelement vertex 4\nproperty float x\nproperty float y\nproperty float z\n"
+                  "element face 2\nproperty list uchar int vertex_indices\nend_header\n"
+                  "-1 -1 0\n1 -1 0\n1 1 0\n-1 1 0\n3 0 1 2\n3 0 2 3\n");
+    writeTextFile(folder / "zero.obj",
+                  "v -1 -1 0\nv 1 -1 0\nv 1 1 0\nv -1 1 0\nvn 0 0 0\nf 1//1 2//1 3//1\nf 1//1 3//1 4//1\n");
+    for (const char* file : {"none.ply", "zero.obj"}) {
+        auto model = loadModel((folder / file).string());
+        for (const int32_t view : {0, 2}) {
+            expectSameImages(model, stored, view, std::string{"unusable_normals_"} + file, 1.0f);
+        }
+    }
+}
+
+// The colour comes from the diffuse map only. A material whose only map is a normal map draws
+// as an untextured surface with that normal map; one whose only map is a specular map draws as
+// an untextured surface: neither is painted with its map.
+TEST_F(ForwardObjectPassTest, MapsThatGiveNoColourLeaveTheSurfaceUntextured) {
+    // The untextured albedo, 0.7 in linear terms, as the nearest sRGB texel (0.7 lies between
+    // 217.5 and 218 of 255 once encoded).
+    const uint8_t untexturedGrey[3] = {218, 218, 218};
+    const uint8_t purple[3] = {128, 128, 255};
+    auto normalOnly = loadQuad("normal_only", nullptr, TILTED_NORMAL);
+    auto greyWithNormal = loadQuad("grey_with_normal", untexturedGrey, TILTED_NORMAL);
+    auto specularOnly = loadQuad("specular_only", nullptr, nullptr, purple);
+    auto plain = loadQuad("plain", nullptr, nullptr);
+    for (const int32_t view : {0, 2}) {
+        expectSameImages(normalOnly, greyWithNormal, view, "normal_map_only", 2.0f);
+        expectSameImages(specularOnly, plain, view, "specular_map_only", 0.0f);
+    }
 }
 
 // Where objects overlap, each pixel shows the nearest surface exactly as that surface looks
