@@ -86,7 +86,9 @@ std::vector<std::shared_ptr<GlkTexture>> GlkModel::loadTexturesOfType(const aiMa
     for (unsigned int i = 0; i < count; ++i) {
         aiString fileName;
         material->GetTexture(type, i, &fileName);
-        maps.push_back(textures.load(fileName.C_Str(), typeTag));
+        if (!MaterialTextures::namesNoTexture(fileName.C_Str())) {
+            maps.push_back(textures.load(fileName.C_Str(), typeTag));
+        }
     }
     return maps;
 }

@@ -49,6 +49,10 @@ std::string MaterialTextures::embeddedKey(const std::string& modelPath, unsigned
     return modelPath + "#*" + std::to_string(index);
 }
 
+bool MaterialTextures::namesNoTexture(const std::string& written) {
+    return written.empty() || written == "$texture_dummy.bmp";
+}
+
 std::shared_ptr<GlkTexture> MaterialTextures::load(const std::string& written, const std::string& typeTag) {
     const Source source = locate(written);
     std::shared_ptr<GlkTexture>& texture = loaded_[{typeTag, source.key}];

@@ -31,6 +31,11 @@ public:
 
     std::shared_ptr<GlkTexture> load(const std::string& written, const std::string& typeTag);
 
+    // Whether a name stands for no texture at all, though an importer filled it in: an empty
+    // name (an MD5 shader without a map), or the placeholder the MD2 and MDL importers give a
+    // model that names no skin. Such a material has no texture, as its file says.
+    static bool namesNoTexture(const std::string& written);
+
     // The registry key of an embedded texture: the model's path and the texture's index, which
     // no file path of the model's folder can spell.
     static std::string embeddedKey(const std::string& modelPath, unsigned int index);

@@ -16,11 +16,15 @@ bool sameIgnoringCase(const std::string& a, const std::string& b) {
            });
 }
 
-// The entry of `folder` whose name is `name` up to letter case; the first in name order when
-// several are, so the choice does not depend on the order the file system lists them in.
-std::string caseInsensitiveMatch(const std::string& folder, const std::string& name) {
+// The entry of `folder` named `name` up to letter case: the exact name when there is one,
+// otherwise the first match in name order, so the choice does not depend on the order the file
+// system lists them in. Empty when there is none.
+std::string entryIgnoringCase(const std::string& folder, const std::string& name) {
     std::error_code error;
-    std::filesystem::directory_iterator entries{folder.empty() ? std::string{"."} : folder, error};
+    if (std::filesystem::exists(std::filesystem::symlink_status(folder + "/" + name, error))) {
+        return name;
+    }
+    std::filesystem::directory_iterator entries{folder, error};
     std::string found;
     for (; !error && entries != std::filesystem::directory_iterator{}; entries.increment(error)) {
         const std::string entry = entries->path().filename().string();
@@ -31,28 +35,36 @@ std::string caseInsensitiveMatch(const std::string& folder, const std::string& n
     return found;
 }
 
-// Splits at the last slash: the folder part keeps no trailing slash.
-std::pair<std::string, std::string> splitFolder(const std::string& path) {
-    const size_t slash = path.find_last_of('/');
-    if (slash == std::string::npos) {
-        return {"", path};
+// `relative` (slash-separated) below `directory`, each folder and the file name matched without
+// regard to letter case; empty when some part has no match. Empty parts (from "//") are
+// dropped, "." and ".." kept.
+std::string pathIgnoringCase(const std::string& directory, const std::string& relative) {
+    std::string path = directory;
+    size_t begin = 0;
+    while (begin <= relative.size()) {
+        const size_t end = std::min(relative.find('/', begin), relative.size());
+        const std::string part = relative.substr(begin, end - begin);
+        begin = end + 1;
+        if (part.empty()) {
+            continue;
+        }
+        const std::string entry = part == "." || part == ".." ? part : entryIgnoringCase(path, part);
+        if (entry.empty()) {
+            return {};
+        }
+        path += "/" + entry;
     }
-    return {path.substr(0, slash), path.substr(slash + 1)};
+    return path;
+}
+
+std::string fileName(const std::string& path) {
+    const size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 void addOnce(std::vector<std::string>& paths, std::string path) {
-    if (std::find(paths.begin(), paths.end(), path) == paths.end()) {
+    if (!path.empty() && std::find(paths.begin(), paths.end(), path) == paths.end()) {
         paths.push_back(std::move(path));
-    }
-}
-
-void addCaseInsensitive(std::vector<std::string>& paths, const std::string& folder, const std::string& name) {
-    if (name.empty()) {
-        return;
-    }
-    const std::string match = caseInsensitiveMatch(folder, name);
-    if (!match.empty()) {
-        addOnce(paths, folder.empty() ? match : folder + "/" + match);
     }
 }
 
@@ -60,15 +72,16 @@ void addCaseInsensitive(std::vector<std::string>& paths, const std::string& fold
 
 std::vector<std::string> TextureLocator::candidatePaths(const std::string& directory, const std::string& written) {
     std::vector<std::string> paths;
-    const std::string asWritten = directory + "/" + written;
-    addOnce(paths, asWritten);
-    std::string forward = asWritten;
+    addOnce(paths, directory + "/" + written);
+    std::string forward = written;
     std::replace(forward.begin(), forward.end(), '\\', '/');
-    addOnce(paths, forward);
-    const auto [folder, name] = splitFolder(forward);
-    addCaseInsensitive(paths, folder, name);
-    addOnce(paths, directory + "/" + name);
-    addCaseInsensitive(paths, directory, name);
+    addOnce(paths, directory + "/" + forward);
+    addOnce(paths, pathIgnoringCase(directory, forward));
+    const std::string name = fileName(forward);
+    if (!name.empty()) {
+        addOnce(paths, directory + "/" + name);
+        addOnce(paths, pathIgnoringCase(directory, name));
+    }
     return paths;
 }
 

@@ -16,9 +16,11 @@ public:
     // whose folder is `directory`, without repeats:
     //  1. directory + "/" + written, as written;
     //  2. the same with every backslash turned into a slash;
-    //  3. the file name matched without regard to letter case in the folder that path names;
+    //  3. that path matched folder by folder without regard to letter case (exporters on
+    //     Windows write "Textures/Wood.PNG" for textures/wood.png);
     //  4. the file name alone in the model's folder, as written, then without regard to case.
-    // Steps 3 and 4 read folder listings (only where the folder exists) but open no file.
+    // Steps 3 and 4 read folder listings (only of folders that exist) but open no file; an
+    // exact name wins over one that differs only in case.
     static std::vector<std::string> candidatePaths(const std::string& directory, const std::string& written);
 };
 

@@ -222,10 +222,13 @@ newmtl allThree
 map_Kd a.png
 map_Ks b.png
 norm c.png
+newmtl placeholder
+map_Kd $texture_dummy.bmp
 )");
     std::string obj = "mtllib words.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\nvt 0 0\nvt 1 0\nvt 0 1\nvn 0 0 1\n";
-    const char* materials[] = {"none",         "diffuse", "diffuseNormal", "normalOnly",
-                               "specularOnly", "dotted",  "allThree"};
+    // The importers' placeholder for a model that names no skin is no texture.
+    const char* materials[] = {"none",   "diffuse",  "diffuseNormal", "normalOnly", "specularOnly",
+                               "dotted", "allThree", "placeholder"};
     for (const char* material : materials) {
         obj += std::string{"o "} + material + "\nusemtl " + material + "\nf 1/1/1 2/2/1 3/3/1\n";
     }
@@ -250,7 +253,8 @@ norm c.png
         bool normalMap;
         MeshTextureWords words;
     } expected[] = {{false, {0, 0}}, {false, {d, 10}}, {true, {d, 11}},
-                    {true, {n, 12}}, {false, {0, 0}},  {false, {dotted, 10}}, {true, {a, 10}}};
+                    {true, {n, 12}}, {false, {0, 0}},  {false, {dotted, 10}}, {true, {a, 10}},
+                    {false, {0, 0}}};
     for (size_t i = 0; i < std::size(materials); ++i) {
         SCOPED_TRACE(materials[i]);
         const GlkMesh& mesh = *model.meshes()[i];

@@ -27,6 +27,7 @@ protected:
 };
 
 TEST_F(TextureLocatorTest, TriesThePathAsWrittenThenSlashesThenLetterCaseThenTheModelsFolder) {
+    // Letter case is matched folder by folder; "." and ".." are taken as they are.
     const struct {
         const char* name;
         std::string written;
@@ -38,6 +39,10 @@ TEST_F(TextureLocatorTest, TriesThePathAsWrittenThenSlashesThenLetterCaseThenThe
         {"backslashes", "maps\\Stone.PNG", {"maps\\Stone.PNG", "maps/Stone.PNG", "Stone.PNG"}},
         {"another letter case", "maps/stone.png", {"maps/stone.png", "maps/Stone.PNG", "stone.png"}},
         {"file name in capitals", "WOOD.PNG", {"WOOD.PNG", "wood.png"}},
+        {"folder and file in another case", "MAPS\\STONE.png",
+         {"MAPS\\STONE.png", "MAPS/STONE.png", "maps/Stone.PNG", "STONE.png"}},
+        {"up and down again", "./MAPS/../Maps/stone.PNG",
+         {"./MAPS/../Maps/stone.PNG", "./maps/../maps/Stone.PNG", "stone.PNG"}},
         {"another machine's folder", "C:\\Users\\author\\Desktop\\wood.png",
          {"C:\\Users\\author\\Desktop\\wood.png", "C:/Users/author/Desktop/wood.png", "wood.png"}},
         {"another machine's absolute path", "/home/author/textures/WOOD.png",
