@@ -1,6 +1,8 @@
 #include "assets/SceneDescription.h"
 
 #include <cmath>
+#include <filesystem>
+#include <system_error>
 
 #include <tinyxml2.h>
 
@@ -153,6 +155,12 @@ SceneDescription SceneDescription::parse(std::string_view text) {
 }
 
 SceneDescription SceneDescription::readFile(const std::string& path) {
+    // Opening a fifo for reading waits for a writer, which may never come, and a device may never
+    // end: only a regular file is opened at all.
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(path, error)) {
+        return unreadable();
+    }
     tinyxml2::XMLDocument document;
     if (document.LoadFile(path.c_str()) != tinyxml2::XML_SUCCESS) {
         return unreadable();

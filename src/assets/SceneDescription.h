@@ -53,6 +53,7 @@ struct SceneDescription {
     std::vector<Object> objects;
 
     static SceneDescription parse(std::string_view text);
+    // A path that is not a regular file (after symbolic links) is unreadable and never opened.
     static SceneDescription readFile(const std::string& path);
 };
 

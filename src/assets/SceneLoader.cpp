@@ -6,8 +6,9 @@
 #include <string>
 
 #include "assets/GlkModel.h"
+#include "assets/ModelCache.h"
+#include "assets/ModelLocator.h"
 #include "assets/SceneDescription.h"
-#include "assets/TextureLoadError.h"
 
 namespace glk {
 
@@ -31,19 +32,20 @@ void addLight(const SceneDescription::Light& light, SceneLights& lights) {
               << std::endl;
 }
 
-void addGameObject(GlkDevice& device, const SceneDescription::Object& read, std::vector<GlkGameObject>& gameObjects) {
+// The console lines name the model as the scene wrote it, wherever it was found.
+void addGameObject(ModelCache& models, const ModelLocator& locator, const SceneDescription::Object& read,
+                   std::vector<GlkGameObject>& gameObjects) {
     // The id is taken before loading, so a model that fails still uses one up.
     GlkGameObject object{takeNextObjectId()};
-    try {
-        object.model = std::make_shared<GlkModel>(device, read.modelPath);
-    } catch (const TextureLoadError& error) {
-        std::cerr << "Failed to load model: " << read.modelPath << " Error: " << error.what() << std::endl;
-        std::cerr << error.detail() << std::endl;
-        return;
-    } catch (const std::exception& error) {
-        std::cerr << "Failed to load model: " << read.modelPath << " Error: " << error.what() << std::endl;
+    const ModelCache::Entry& model = models.get(locator.locate(read.modelPath));
+    if (model.failure) {
+        std::cerr << "Failed to load model: " << read.modelPath << " Error: " << *model.failure << std::endl;
+        if (model.failureDetail) {
+            std::cerr << *model.failureDetail << std::endl;
+        }
         return;
     }
+    object.model = model.model;
     object.transform.translation = read.translation;
     object.transform.rotation = read.rotation;
     object.transform.scale = read.scale;
@@ -71,8 +73,10 @@ void loadScene(GlkDevice& device, const std::string& path, std::vector<GlkGameOb
     for (const SceneDescription::Light& light : scene.lights) {
         addLight(light, lights);
     }
+    const ModelLocator locator{path};
+    ModelCache models{[&device](const std::string& file) { return std::make_shared<GlkModel>(device, file); }};
     for (const SceneDescription::Object& object : scene.objects) {
-        addGameObject(device, object, gameObjects);
+        addGameObject(models, locator, object, gameObjects);
     }
 }
 

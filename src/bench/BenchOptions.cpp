@@ -200,9 +200,10 @@ std::string BenchOptions::usage() {
            "                         [--json FILE] [--overlay off|hidden|shown]\n"
            "\n"
            "Renders a scene (start it from the repository root, where it finds the shaders; the\n"
-           "scene's model paths are read from there too) with the program's own frame sequence at a\n"
-           "fixed time step of 1/30 s per frame, and prints frame rate, frame times, GPU time per pass\n"
-           "and CPU recording time, beside a floor frame that only clears and presents.\n"
+           "scene's model paths are read from there too, or, when no file is there, from the scene\n"
+           "file's folder) with the program's own frame sequence at a fixed time step of 1/30 s per\n"
+           "frame, and prints frame rate, frame times, GPU time per pass and CPU recording time,\n"
+           "beside a floor frame that only clears and presents.\n"
            "\n"
            "  --frames N             frames measured, 1 to " +
            std::to_string(MAX_FRAMES) + " (default " + std::to_string(DEFAULT_FRAMES) +

@@ -40,7 +40,8 @@ public:
     OverlayMode overlay() const { return overlay_; }
     uint32_t width() const { return width_; }
     uint32_t height() const { return height_; }
-    // Model paths inside the scene are read as the program reads them: from the working directory.
+    // Model paths inside the scene are read as the program reads them: from the working directory,
+    // or, when no file is there, from the scene file's folder.
     const std::string& scenePath() const { return scenePath_; }
     // Empty: not asked for.
     const std::string& screenshotPath() const { return screenshotPath_; }

@@ -94,7 +94,7 @@ void GlkDevice::buildInstance() {
     appInfo.engineVersion = VK_MAKE_VERSION(1, 0, 0);
     // 1.2 makes the descriptor-indexing feature and binding-flag records core, so they may be
     // chained without enabling VK_EXT_descriptor_indexing.
-    appInfo.apiVersion = VK_API_VERSION_1_2;
+    appInfo.apiVersion = GpuRequirements::API_VERSION;
 
     const std::vector<const char*> extensions = instanceExtensionList();
     const VkDebugUtilsMessengerCreateInfoEXT messengerInfo = debugMessengerInfo();
@@ -177,7 +177,7 @@ GlkDevice::validationMessageSink(VkDebugUtilsMessageSeverityFlagBitsEXT, VkDebug
 std::optional<size_t> GlkDevice::pickGpu(const std::vector<GpuCandidate>& candidates) {
     std::optional<size_t> choice;
     for (size_t i = 0; i < candidates.size(); ++i) {
-        if (!candidates[i].qualifies) {
+        if (!candidates[i].qualifies()) {
             continue;
         }
         if (!choice || candidates[i].type == VK_PHYSICAL_DEVICE_TYPE_DISCRETE_GPU) {
@@ -201,28 +201,46 @@ void GlkDevice::choosePhysicalDevice() {
     for (VkPhysicalDevice gpu : gpus) {
         VkPhysicalDeviceProperties properties{};
         vkGetPhysicalDeviceProperties(gpu, &properties);
-        candidates.push_back({deviceQualifies(gpu), properties.deviceType});
+        candidates.push_back({properties.deviceType, properties.deviceName, GpuRequirements::lacksOf(abilitiesOf(gpu))});
     }
     const std::optional<size_t> choice = pickGpu(candidates);
     if (!choice) {
-        throw std::runtime_error("failed to find a suitable GPU!");
+        throw std::runtime_error("failed to find a suitable GPU!\n" + GpuRequirements::refusalLine(candidates));
     }
     physicalDevice_ = gpus[*choice];
     vkGetPhysicalDeviceProperties(physicalDevice_, &gpuProperties_);
     std::cout << "physical device: " << gpuProperties_.deviceName << std::endl;
 }
 
-bool GlkDevice::deviceQualifies(VkPhysicalDevice gpu) const {
-    const bool familiesComplete = locateQueueFamilies(gpu).isComplete();
-    const bool extensionsPresent = deviceExtensionsPresent(gpu);
-    bool surfaceAdequate = false;
-    if (extensionsPresent) {
+GpuAbilities GlkDevice::abilitiesOf(VkPhysicalDevice gpu) const {
+    GpuAbilities abilities;
+    const QueueFamilyChoice families = locateQueueFamilies(gpu);
+    abilities.graphicsAndComputeQueue = families.graphicsFound;
+    abilities.presentQueue = families.presentFound;
+    abilities.swapchainExtension = deviceExtensionsPresent(gpu);
+    if (abilities.swapchainExtension) {
         const SurfaceSupport support = querySurfaceSupport(gpu);
-        surfaceAdequate = !support.formats.empty() && !support.presentModes.empty();
+        abilities.surfaceFormats = !support.formats.empty();
+        abilities.presentModes = !support.presentModes.empty();
     }
-    VkPhysicalDeviceFeatures features{};
-    vkGetPhysicalDeviceFeatures(gpu, &features);
-    return familiesComplete && extensionsPresent && surfaceAdequate && features.samplerAnisotropy;
+    VkPhysicalDeviceProperties properties{};
+    vkGetPhysicalDeviceProperties(gpu, &properties);
+    abilities.apiVersion = properties.apiVersion;
+    // The instance is made for Vulkan 1.2 (the loader refuses that below 1.1), so the features
+    // query of 1.1 is there; the descriptor-indexing record is asked of a 1.2 device only.
+    if (properties.apiVersion >= GpuRequirements::API_VERSION) {
+        VkPhysicalDeviceDescriptorIndexingFeatures indexing{};
+        indexing.sType = VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_DESCRIPTOR_INDEXING_FEATURES;
+        VkPhysicalDeviceFeatures2 features{};
+        features.sType = VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_FEATURES_2;
+        features.pNext = &indexing;
+        vkGetPhysicalDeviceFeatures2(gpu, &features);
+        abilities.features = features.features;
+        abilities.descriptorBindingPartiallyBound = indexing.descriptorBindingPartiallyBound == VK_TRUE;
+    } else {
+        vkGetPhysicalDeviceFeatures(gpu, &abilities.features);
+    }
+    return abilities;
 }
 
 bool GlkDevice::deviceExtensionsPresent(VkPhysicalDevice gpu) const {
@@ -296,15 +314,9 @@ void GlkDevice::buildLogicalDevice() {
         queueInfos.push_back(queueInfo);
     }
 
-    VkPhysicalDeviceFeatures features{};
-    features.largePoints = VK_TRUE;
-    features.samplerAnisotropy = VK_TRUE;
-    // The forward shader indexes the texture array with a per-draw push constant.
-    features.shaderSampledImageArrayDynamicIndexing = VK_TRUE;
-
-    VkPhysicalDeviceDescriptorIndexingFeatures indexing{};
-    indexing.sType = VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_DESCRIPTOR_INDEXING_FEATURES;
-    indexing.descriptorBindingPartiallyBound = VK_TRUE;
+    // Exactly what the GPU was chosen for.
+    const VkPhysicalDeviceFeatures features = GpuRequirements::enabledFeatures();
+    VkPhysicalDeviceDescriptorIndexingFeatures indexing = GpuRequirements::enabledIndexingFeatures();
 
     VkDeviceCreateInfo createInfo{};
     createInfo.sType = VK_STRUCTURE_TYPE_DEVICE_CREATE_INFO;

@@ -10,6 +10,7 @@
 #include "gpu/DeviceObjects.h"
 #include "gpu/GpuBuffer.h"
 #include "gpu/GpuImage.h"
+#include "gpu/GpuRequirements.h"
 #include "gpu/Owned.h"
 #include "window/GlkWindow.h"
 
@@ -28,12 +29,6 @@ struct SurfaceSupport {
     VkSurfaceCapabilitiesKHR capabilities{};
     std::vector<VkSurfaceFormatKHR> formats;
     std::vector<VkPresentModeKHR> presentModes;
-};
-
-// What the GPU choice needs to know about one enumerated device.
-struct GpuCandidate {
-    bool qualifies = false;
-    VkPhysicalDeviceType type = VK_PHYSICAL_DEVICE_TYPE_OTHER;
 };
 
 // Owner of the instance, surface, chosen GPU, logical device, queues, command pool and
@@ -119,7 +114,7 @@ private:
     void reportInstanceExtensions() const;
     void installDebugMessenger();
     void choosePhysicalDevice();
-    bool deviceQualifies(VkPhysicalDevice gpu) const;
+    GpuAbilities abilitiesOf(VkPhysicalDevice gpu) const;
     bool deviceExtensionsPresent(VkPhysicalDevice gpu) const;
     void buildLogicalDevice();
     void buildCommandPool();

@@ -1,7 +1,10 @@
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include <assimp/Importer.hpp>
+
+#include "E2eHarness.h"
 
 #include "FixtureFiles.h"
 #include "GpuFixture.h"
@@ -286,16 +289,75 @@ TEST_F(SceneLoaderTest, ReadsEachObjectsTransformWithItsDefaults) {
     }
 }
 
-TEST_F(SceneLoaderTest, TheSameModelFileNamedTwiceLoadsTwoModels) {
-    const std::string model = writeTriangle("twice.obj");
-    const LoadedScene loaded =
-        load(scene("<GameObject model=\"" + model + "\"/>\n<GameObject model=\"" + model + "\"/>"));
-    EXPECT_EQ(loaded.out, "Loaded object: " + model + "\nLoaded object: " + model + "\n");
+// One import per file: the objects share its model (and its GPU buffers) but keep their own ids,
+// transforms, console lines and order, whichever spelling of the file each one uses.
+TEST_F(SceneLoaderTest, ObjectsThatNameOneModelFileShareOneModel) {
+    const std::string model = writeTriangle("shared.obj");
+    writeTriangle("other.obj");
+    const ScopedWorkingDirectory inDir{dir.path()};
+    const std::vector<std::string> names{"shared.obj", "./shared.obj", "other.obj", model, "sub/../shared.obj"};
+    std::filesystem::create_directories(dir.path() / "sub");
+    std::string body;
+    std::string expectedOut;
+    for (size_t i = 0; i < names.size(); ++i) {
+        body += "<GameObject model=\"" + names[i] + "\"><Transform><Translation x=\"" + std::to_string(i) +
+                "\"/></Transform></GameObject>\n";
+        expectedOut += "Loaded object: " + names[i] + "\n";
+    }
+    const LoadedScene loaded = load(scene(body));
+    EXPECT_EQ(loaded.err, "");
+    EXPECT_EQ(loaded.out, expectedOut);
+    ASSERT_EQ(loaded.objects.size(), names.size());
+    for (size_t i = 0; i < names.size(); ++i) {
+        SCOPED_TRACE(names[i]);
+        ASSERT_NE(loaded.objects[i].model, nullptr);
+        EXPECT_EQ(loaded.objects[i].id, loaded.camera.id + 1 + i);
+        EXPECT_EQ(loaded.objects[i].transform.translation.x, static_cast<float>(i));
+        if (names[i] != "other.obj") {
+            EXPECT_EQ(loaded.objects[i].model, loaded.objects[0].model);
+        }
+    }
+    EXPECT_NE(loaded.objects[2].model, loaded.objects[0].model);
+    EXPECT_EQ(loaded.objects[0].model.use_count(), 4) << "held by its four objects and nothing else";
+}
+
+// A file that failed is not imported again, yet every object that names it says so in its own
+// line, and each takes its id.
+TEST_F(SceneLoaderTest, AFailedModelIsReportedForEveryObjectThatNamesIt) {
+    writeTextFile(dir.file("broken.xyz"), "no model format reads this\n");
+    writeTriangle("good.obj");
+    const ScopedWorkingDirectory inDir{dir.path()};
+    const LoadedScene loaded = load(scene("<GameObject model=\"broken.xyz\"/><GameObject model=\"good.obj\"/>"
+                                          "<GameObject model=\"./broken.xyz\"/><GameObject model=\"broken.xyz\"/>"));
+    const std::vector<std::string> errLines = splitLines(loaded.err);
+    ASSERT_EQ(errLines.size(), 3u) << loaded.err;
+    const std::string reason = errLines[0].substr(errLines[0].find(" Error: "));
+    EXPECT_TRUE(errLines[0].starts_with("Failed to load model: broken.xyz Error: ")) << errLines[0];
+    EXPECT_EQ(errLines[1], "Failed to load model: ./broken.xyz" + reason);
+    EXPECT_EQ(errLines[2], "Failed to load model: broken.xyz" + reason);
+    EXPECT_EQ(loaded.out, "Loaded object: good.obj\n");
+    ASSERT_EQ(loaded.objects.size(), 1u);
+    EXPECT_EQ(loaded.objects[0].id, loaded.camera.id + 2);
+}
+
+// A scene kept beside its models works from any working directory; a model that is also in the
+// working directory is taken from there, as it always was.
+TEST_F(SceneLoaderTest, AModelMissingFromTheWorkingDirectoryIsReadFromTheScenesFolder) {
+    std::filesystem::create_directories(dir.path() / "scene/models");
+    std::filesystem::create_directories(dir.path() / "work");
+    writeTextFile(dir.file("scene/models/tri.obj"), "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n");
+    writeTextFile(dir.file("scene/quad.obj"), "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nf 1 2 3 4\n");
+    writeTextFile(dir.file("work/quad.obj"), "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n");
+    writeTextFile(dir.file("scene/scene.xml"),
+                  scene("<GameObject model=\"models/tri.obj\"/><GameObject model=\"quad.obj\"/>"
+                        "<GameObject model=\"nowhere.obj\"/>"));
+    const ScopedWorkingDirectory inWork{dir.path() / "work"};
+    const LoadedScene loaded = loadFile(dir.file("scene/scene.xml"));
+    EXPECT_EQ(loaded.out, "Loaded object: models/tri.obj\nLoaded object: quad.obj\n");
+    EXPECT_TRUE(loaded.err.starts_with("Failed to load model: nowhere.obj Error: ")) << loaded.err;
     ASSERT_EQ(loaded.objects.size(), 2u);
-    ASSERT_NE(loaded.objects[0].model, nullptr);
-    ASSERT_NE(loaded.objects[1].model, nullptr);
-    EXPECT_NE(loaded.objects[0].model, loaded.objects[1].model);
-    EXPECT_NE(loaded.objects[0].model->meshes()[0]->vertexBuffer(), loaded.objects[1].model->meshes()[0]->vertexBuffer());
+    EXPECT_EQ(loaded.objects[0].model->directory(), dir.file("scene/models"));
+    EXPECT_EQ(loaded.objects[1].model->meshes()[0]->indices().size(), 3u) << "the working directory's triangle";
 }
 
 TEST_F(SceneLoaderTest, HandlesLightsBeforeObjectsWhateverTheirOrderInTheFile) {

@@ -1,5 +1,12 @@
 // Reading a scene file without models or a device: what the loader is handed, and how texts
 // that are not a scene are classified.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <future>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -127,6 +134,34 @@ TEST(SceneDescriptionTest, ReadingTheFileGivesWhatParsingItsTextGives) {
         EXPECT_EQ(description.objects[0].scale, glm::vec3(1.0f, 1.0f, 3.0f));
     }
     EXPECT_EQ(SceneDescription::readFile(dir.file("missing.xml")).problem, Problem::UNREADABLE);
+}
+
+// Opening a fifo for reading waits for a writer; a device may never end. Neither is opened.
+TEST(SceneDescriptionTest, ReadsOnlyRegularFilesAndNeverWaitsOnAFifo) {
+    using namespace std::chrono_literals;
+    const test::TempDir dir;
+    test::writeTextFile(dir.file("scene.xml"), "<Scene><GameObject model=\"m.obj\"/></Scene>");
+    std::filesystem::create_symlink(dir.file("scene.xml"), dir.file("link.xml"));
+    std::filesystem::create_directory(dir.file("folder.xml"));
+    const std::string fifo = dir.file("fifo.xml");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+
+    auto reading = std::async(std::launch::async, [&] { return SceneDescription::readFile(fifo); });
+    if (reading.wait_for(20s) != std::future_status::ready) {
+        // Let the blocked open return (a writer appears and goes), so the test fails instead of hanging.
+        const int writer = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+        if (writer >= 0) {
+            close(writer);
+        }
+        ADD_FAILURE() << "reading a fifo did not return";
+    }
+    EXPECT_EQ(reading.get().problem, Problem::UNREADABLE);
+
+    EXPECT_EQ(SceneDescription::readFile(dir.file("folder.xml")).problem, Problem::UNREADABLE);
+    EXPECT_EQ(SceneDescription::readFile("/dev/zero").problem, Problem::UNREADABLE);
+    const SceneDescription linked = SceneDescription::readFile(dir.file("link.xml"));
+    EXPECT_EQ(linked.problem, Problem::NONE);
+    EXPECT_EQ(linked.objects.size(), 1u);
 }
 
 }  // namespace
