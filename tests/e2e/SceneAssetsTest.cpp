@@ -178,7 +178,8 @@ f 3/3 2/2 1/1
 
     const Capture capture = runUntilTheWallShows(
         "assets-after-failed-model",
-        "Failed to load model: fixtures/broken.obj Error: failed to load texture image!\n");
+        "Failed to load model: fixtures/broken.obj Error: failed to load texture image!\n"
+        "texture \"nowhere.png\" not loaded: tried \"fixtures/nowhere.png\": no such file\n");
     EXPECT_TRUE(capture.accepted) << describeQuadrants(capture.image);
 }
 
