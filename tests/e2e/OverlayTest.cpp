@@ -1,7 +1,5 @@
 #include <X11/keysym.h>
 
-#include <stb_image.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
@@ -101,20 +99,6 @@ size_t strokeEdges(const PixelImage& image, Rect region) {
         }
     }
     return edges;
-}
-
-std::optional<PixelImage> loadPng(const std::string& path) {
-    int width = 0;
-    int height = 0;
-    int channels = 0;
-    std::unique_ptr<stbi_uc, void (*)(void*)> pixels{stbi_load(path.c_str(), &width, &height, &channels, 3),
-                                                     stbi_image_free};
-    if (!pixels) {
-        return std::nullopt;
-    }
-    PixelImage image{static_cast<uint32_t>(width), static_cast<uint32_t>(height), 3, {}};
-    image.pixels.assign(pixels.get(), pixels.get() + size_t(width) * height * 3);
-    return image;
 }
 
 // Standard error is not line-matched by the harness; this polls it.
@@ -225,7 +209,7 @@ TEST_F(OverlayTest, F12WritesThePresentedImageAsPng) {
     const std::filesystem::path file{match[1].str()};
     EXPECT_TRUE(std::filesystem::equivalent(file.parent_path(), directory_.path())) << "not in the working directory";
 
-    const std::optional<PixelImage> png = loadPng(file.string());
+    const std::optional<PixelImage> png = loadRgbImage(file.string());
     ASSERT_TRUE(png.has_value()) << file << " does not decode as PNG";
     saveTestPng(*png, "screenshot-file");
     EXPECT_EQ(png->width, window.width);

@@ -1,6 +1,5 @@
 // The scene named on the command line: refusals before any window, the usage, a scene kept beside
 // its model in another folder, and a scene path that would block whoever opens it.
-#include <stb_image.h>
 #include <sys/stat.h>
 
 #include <cstdlib>
@@ -54,20 +53,6 @@ struct SceneBesideItsModel {
 
     TempDir folder;
 };
-
-std::optional<PixelImage> readPng(const std::string& path) {
-    int width = 0;
-    int height = 0;
-    int channels = 0;
-    const std::unique_ptr<stbi_uc, void (*)(void*)> pixels{stbi_load(path.c_str(), &width, &height, &channels, 3),
-                                                           stbi_image_free};
-    if (!pixels) {
-        return std::nullopt;
-    }
-    PixelImage image{static_cast<uint32_t>(width), static_cast<uint32_t>(height), 3, {}};
-    image.pixels.assign(pixels.get(), pixels.get() + size_t(width) * height * 3);
-    return image;
-}
 
 // The untextured cube is lit grey; a window that has shown no frame yet is black.
 bool isLitGrey(const uint8_t* rgb) { return isGrey(rgb) && !isClearColour(rgb) && lightness(rgb) >= 20; }
@@ -178,7 +163,7 @@ TEST(SceneArgumentTest, TheBenchDrawsASceneKeptBesideItsModel) {
     EXPECT_EQ(exit.status, 0) << exit.err;
     EXPECT_EQ(exit.err, "");
     EXPECT_NE(exit.out.find(std::string{"\nLoaded object: "} + MODEL_NAME + "\n"), std::string::npos) << exit.out;
-    const std::optional<PixelImage> image = readPng(shot);
+    const std::optional<PixelImage> image = loadRgbImage(shot);
     ASSERT_TRUE(image) << "no screenshot at " << shot;
     EXPECT_TRUE(showsTheCube(*image)) << describe(*image);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,5 +20,8 @@ struct PixelImage {
 // Writes the image as GLK_TEST_OUTPUT/<name>.png (creating the folder) so a failing test leaves
 // something to look at; returns the full path. Throws when the file cannot be written.
 std::string saveTestPng(const PixelImage& image, const std::string& name);
+
+// An image file as RGB, as the program's screenshots are read back; empty when it cannot be read.
+std::optional<PixelImage> loadRgbImage(const std::string& path);
 
 }  // namespace glk::test
