@@ -1,8 +1,9 @@
 # The image decoder is compiled from the packaged stb_image.h with a few mends of ours, written to
 # the build tree as stb_image_mended.h (only src/assets/StbImage.cpp includes it). They are for
-# faults that no check of the file before decoding can find, since they arise from the decoder's
-# state part-way through a JPEG scan; the faults a check can find are refused in
-# src/assets/DecoderScreen instead. Each mend replaces an exact piece of the header; when a
+# faults that no check of the file before decoding can find: those that arise from the decoder's
+# state part-way through a JPEG scan, and short reads in formats that have no signature to tell
+# them by (a check would have to repeat the decoder's guess of the format). The faults a check can
+# find are refused in src/assets/DecoderScreen instead. Each mend replaces an exact piece of the header; when a
 # packaged header no longer has that piece, configuring stops, so a new version of the decoder is
 # looked at rather than patched blindly.
 
@@ -46,6 +47,24 @@ glk_mend_stb_image(
 glk_mend_stb_image(
   "   c = ((j->code_buffer >> (32 - k)) & stbi__bmask[k]) + h->delta[k];\n"
   "   c = ((j->code_buffer >> (32 - k)) & stbi__bmask[k]) + h->delta[k];\n   if (c < 0 || c >= 256) return -1; /* mended */\n")
+
+# The same undefined table reaches the fast lookup first: its entry names a code length the
+# table never had, up to 255, and a length of 32 (with 32 bits held) shifts the bit buffer by its
+# whole width, which is undefined. A defined table's fast entries are codes of at most FAST_BITS
+# bits, so a longer one is the "bad code" it stands for.
+glk_mend_stb_image(
+  "      if (s > j->code_bits)\n         return -1;\n"
+  "      if (s > j->code_bits || s > FAST_BITS) /* mended */\n         return -1;\n")
+
+# Uncompressed TGA rows and flat Radiance HDR pixels are copied in reads whose failure the decoder
+# ignored: a file cut short left the rest of the image as the heap (or the stack) held it, and
+# that became the picture. A short read now refuses the file.
+glk_mend_stb_image(
+  "         stbi__getn(s, tga_row, tga_width * tga_comp);\n"
+  "         if (!stbi__getn(s, tga_row, tga_width * tga_comp)) { STBI_FREE(tga_data); return stbi__errpuc(\"truncated\", \"Corrupt TGA\"); } /* mended */\n")
+glk_mend_stb_image(
+  "            stbi__getn(s, rgbe, 4);\n"
+  "            if (!stbi__getn(s, rgbe, 4)) { STBI_FREE(hdr_data); return stbi__errpf(\"truncated\", \"Corrupt HDR\"); } /* mended */\n")
 
 # Written only when it changes, so configuring again does not rebuild the decoder.
 set(glk_mended_header ${GLK_STB_IMAGE_MENDED_DIR}/stb_image_mended.h)
