@@ -276,9 +276,10 @@ std::optional<DecodedImage> DecodedImage::fromBytes(std::span<const unsigned cha
     int channels = 0;
     const StbPixels pixels{stbi_load_from_memory(bytes.data(), length, &width, &height, &channels, STBI_rgb_alpha)};
     if (!pixels) {
-        // The decoder names what it found wrong ("bad png sig", "unknown image type", ...).
+        // The decoder names what it found wrong ("bad png sig", "unknown image type", ...), mostly.
         const char* reason = stbi_failure_reason();
-        return refuse(whyNot, std::string{"the decoder refused it: "} + (reason != nullptr ? reason : "unknown"));
+        const bool named = reason != nullptr && *reason != '\0';
+        return refuse(whyNot, named ? std::string{"the decoder refused it: "} + reason : "the decoder refused it");
     }
     // The decoder also accepts some headers that declare no rows or columns (a PNM of height 0)
     // and returns a buffer for them; there is no such thing as an empty GPU image.

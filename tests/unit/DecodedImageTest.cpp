@@ -15,6 +15,7 @@
 
 #include "assets/DecodedImage.h"
 #include "assets/DecoderScreen.h"
+#include "FixtureFiles.h"
 
 namespace glk {
 namespace {
@@ -149,6 +150,8 @@ TEST(DecodedImageTest, DecodesEveryKindOfImageAndRefusesWhatCannotBeATexture) {
         {"png16-rgba-16384.png", 0, 0},  // its inflated size overflowed the decoder's int to negative
         {"tga-rows-cut-short.tga", 0, 0},
         {"hdr-flat-cut-short.hdr", 0, 0},
+        {"tga-rle-28-bytes-declaring-8253x8224.tga", 0, 0},  // decoded from zeros past the end, slowly
+        {"tga15-131-bytes-declaring-3855.tga", 0, 0},
     };
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.file);
@@ -308,6 +311,14 @@ void expectDecodedOrRefused(const RefusalCase& testCase) {
 TEST(DecodedImageTest, RefusesImagesWhoseDataEndsBeforeTheirHeaderSays) {
     const Bytes tgaHeader{0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 4, 0, 4, 0, 24, 0};  // 4x4, 24 bits, no compression
     const Bytes hdrHeader = text("#?RADIANCE\nFORMAT=32-bit_rle_rgbe\n\n-Y 4 +X 4\n");  // under 8 wide: flat
+    const Bytes png = readCorpusFile("zlib-rgba.png");
+    const Bytes rleTgaHeader{0, 0, 10, 0, 0, 0, 0, 0, 0, 0, 0, 0, 4, 0, 4, 0, 24, 0};
+    // 3 x 2, 24 bits: rows of 9 bytes padded to 12.
+    const Bytes bmp = join({{'B', 'M', 78, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0},
+                            {40, 0, 0, 0, 3, 0, 0, 0, 2, 0, 0, 0, 1, 0, 24, 0},
+                            filled(24, 0),  // no compression, sizes and colours left to the reader
+                            filled(12, 40),
+                            filled(12, 200)});
     const RefusalCase cases[] = {
         {"P6 cut short", join({text("P6 64 64 255\n"), filled(12, 7)}), 64, "holds 12 of the 12288 bytes"},
         {"P6 whole", join({text("P6 64 64 255\n"), filled(12288, 7)}), 64, nullptr, 64, 64},
@@ -325,6 +336,12 @@ TEST(DecodedImageTest, RefusesImagesWhoseDataEndsBeforeTheirHeaderSays) {
         {"TGA whole", join({tgaHeader, filled(48, 7)}), 64, nullptr, 4, 4},
         {"flat HDR one byte short", join({hdrHeader, filled(63, 128)}), 64, "truncated"},
         {"flat HDR whole", join({hdrHeader, filled(64, 128)}), 64, nullptr, 4, 4},
+        // Where the data runs out, most readers take zeros for the rest and went on.
+        {"run-length TGA of one packet for 16 pixels", join({rleTgaHeader, {0x81, 1, 2, 3}}), 64, "truncated"},
+        {"run-length TGA whole", join({rleTgaHeader, {0x8F, 1, 2, 3}}), 64, nullptr, 4, 4},
+        {"BMP 9 bytes short", Bytes(bmp.begin(), bmp.end() - 9), 64, "truncated"},
+        {"BMP without its last row's padding", Bytes(bmp.begin(), bmp.end() - 3), 64, nullptr, 3, 2},
+        {"PNG without its last checksum", Bytes(png.begin(), png.end() - 4), 64, nullptr, 8, 8},
     };
     for (const auto& testCase : cases) {
         expectDecodedOrRefused(testCase);
@@ -527,6 +544,62 @@ TEST(DecodedImageTest, NamesWhatTheScreensFindWrong) {
     };
     for (const auto& testCase : cases) {
         expectDecodedOrRefused(testCase);
+    }
+}
+
+Bytes readFile(const std::string& path) {
+    std::ifstream file{path, std::ios::binary};
+    return {std::istreambuf_iterator<char>{file}, std::istreambuf_iterator<char>{}};
+}
+
+// The data chunks of a PNG file, framing and all.
+Bytes dataChunksOf(const Bytes& png) {
+    Bytes chunks;
+    for (size_t at = 8; at + 12 <= png.size();) {
+        const size_t length = size_t{png[at]} << 24 | size_t{png[at + 1]} << 16 | size_t{png[at + 2]} << 8 | png[at + 3];
+        if (std::string(png.begin() + static_cast<std::ptrdiff_t>(at + 4), png.begin() + static_cast<std::ptrdiff_t>(at + 8)) ==
+            "IDAT") {
+            chunks.insert(chunks.end(), png.begin() + static_cast<std::ptrdiff_t>(at),
+                          png.begin() + static_cast<std::ptrdiff_t>(at + 12 + length));
+        }
+        at += 12 + length;
+    }
+    return chunks;
+}
+
+// The decoder let its inflate buffer double for as long as the data went on: a few kilobytes
+// declaring one pixel took megabytes (and a few megabytes, gigabytes). It may now grow to twice
+// the size the header declares and 64 KiB, which an interlaced image's extra rows never need.
+TEST(DecodedImageTest, RefusesPngDataThatInflatesFarPastTheDeclaredImage) {
+    const test::TempDir dir;
+    const std::string large = dir.file("large.png");
+    test::writePng8(large, 2048, 2048, 1, std::vector<uint8_t>(2048 * 2048, 0));  // 4 MiB inflated
+    const Bytes onePixel = pngWith(1, 1, 8, 0, dataChunksOf(readFile(large)));
+    ASSERT_LT(onePixel.size(), 64 * 1024u);
+    expectDecodedOrRefused({"4 MiB of data for one pixel", onePixel, 16, "the decoder refused it: too much data"});
+
+    // Tall and narrow, the interlaced passes' filter bytes make the data outgrow the first size.
+    const struct {
+        uint32_t width;
+        uint32_t height;
+        uint32_t channels;
+    } interlaced[] = {{8, 40000, 1}, {3, 5, 1}, {1, 9, 4}, {640, 480, 3}};
+    for (const auto& image : interlaced) {
+        SCOPED_TRACE(std::to_string(image.width) + "x" + std::to_string(image.height));
+        std::vector<uint8_t> samples(size_t{image.width} * image.height * image.channels);
+        for (size_t i = 0; i < samples.size(); ++i) {
+            samples[i] = static_cast<uint8_t>(i * 7 + i / 13);
+        }
+        const std::string path = dir.file("interlaced.png");
+        test::writeInterlacedPng8(path, image.width, image.height, image.channels, samples);
+        std::string whyNot;
+        const auto decoded = DecodedImage::fromFile(path, 65536, &whyNot);
+        ASSERT_TRUE(decoded) << whyNot;
+        ASSERT_EQ(decoded->byteSize(), size_t{image.width} * image.height * 4);
+        for (size_t pixel = 0; pixel < size_t{image.width} * image.height; ++pixel) {
+            const uint8_t expected = samples[pixel * image.channels];
+            ASSERT_EQ(decoded->pixels()[pixel * 4], expected) << "pixel " << pixel;
+        }
     }
 }
 
