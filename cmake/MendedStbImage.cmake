@@ -56,6 +56,13 @@ glk_mend_stb_image(
   "      if (s > j->code_bits)\n         return -1;\n"
   "      if (s > j->code_bits || s > FAST_BITS) /* mended */\n         return -1;\n")
 
+# The TGA reader went on pixel by pixel long after its data ended: a few header bytes declaring
+# 8253 x 8224 run-length pixels kept it busy for 40 s under the sanitizers, only for the image to
+# be refused as truncated. It now stops where the count says the data ended.
+glk_mend_stb_image(
+  "      for (i=0; i < tga_width * tga_height; ++i)\n      {\n         //   if I'm in RLE mode"
+  "      for (i=0; i < tga_width * tga_height && s->bytes_past_end <= 8; ++i) /* mended */\n      {\n         //   if I'm in RLE mode")
+
 # The decoder inflates a PNG's data into a buffer sized for the image its header declares, and
 # let the buffer double for as long as the data went on, up to 4 GiB: a file of a few megabytes
 # that declares one pixel took gigabytes. Data past what the image needs is never used. The
@@ -73,8 +80,9 @@ glk_mend_stb_image(
 # the end reads as zero, a short copy is skipped (leaving the buffer as the heap held it) and a
 # skip goes past the end. A few header bytes that declare a large image thus decoded "whole": 28
 # bytes of run-length TGA gave 8253 x 8224 texels. The context now counts the bytes its reader
-# wanted past the end, and an image that needed more than 8 of them is refused as truncated; a
-# short copy, which leaves part of its buffer unfilled, counts as more whatever its length.
+# wanted past the end (up to 9, where it stays), and an image that needed more than 8 of them is
+# refused as truncated; a short copy, which leaves part of its buffer unfilled, counts as more
+# whatever its length.
 # Eight leave room for what a file whose pixels are all there may still lack: a PNG's last
 # checksum, a BMP's last row padding. (A JPEG cut short, even by its end marker alone, the decoder
 # refuses itself.) Each format's test rewinds, which starts the count again.
@@ -92,13 +100,13 @@ glk_mend_stb_image(
   "   s->img_buffer = s->img_buffer_original;\n   s->img_buffer_end = s->img_buffer_original_end;\n   s->bytes_past_end = 0; /* mended */\n}")
 glk_mend_stb_image(
   "      stbi__refill_buffer(s);\n      return *s->img_buffer++;\n   }\n   return 0;\n}"
-  "      stbi__refill_buffer(s);\n      return *s->img_buffer++;\n   }\n   ++s->bytes_past_end; /* mended */\n   return 0;\n}")
+  "      stbi__refill_buffer(s);\n      return *s->img_buffer++;\n   }\n   if (s->bytes_past_end < 9) ++s->bytes_past_end; /* mended */\n   return 0;\n}")
 glk_mend_stb_image(
   "      s->img_buffer += n;\n      return 1;\n   } else\n      return 0;\n}"
-  "      s->img_buffer += n;\n      return 1;\n   } else {\n      s->bytes_past_end += 8 + n - (int) (s->img_buffer_end - s->img_buffer); /* mended */\n      return 0;\n   }\n}")
+  "      s->img_buffer += n;\n      return 1;\n   } else {\n      s->bytes_past_end = 9; /* mended */\n      return 0;\n   }\n}")
 glk_mend_stb_image(
   "   s->img_buffer += n;\n}\n#endif"
-  "   if (n > s->img_buffer_end - s->img_buffer) { /* mended */\n      s->bytes_past_end += n - (int) (s->img_buffer_end - s->img_buffer);\n      s->img_buffer = s->img_buffer_end;\n      return;\n   }\n   s->img_buffer += n;\n}\n#endif")
+  "   if (n > s->img_buffer_end - s->img_buffer) { /* mended */\n      int past = n - (int) (s->img_buffer_end - s->img_buffer);\n      s->bytes_past_end = past >= 9 - s->bytes_past_end ? 9 : s->bytes_past_end + past;\n      s->img_buffer = s->img_buffer_end;\n      return;\n   }\n   s->img_buffer += n;\n}\n#endif")
 glk_mend_stb_image(
   "   void *result = stbi__load_main(s, x, y, comp, req_comp, &ri, 8);\n\n   if (result == NULL)\n      return NULL;\n"
   "   void *result = stbi__load_main(s, x, y, comp, req_comp, &ri, 8);\n\n   if (result == NULL)\n      return NULL;\n   if (s->bytes_past_end > 8) { STBI_FREE(result); return stbi__errpuc(\"truncated\", \"Image data ends early\"); } /* mended */\n")
