@@ -24,7 +24,8 @@ public:
     // taller than `maxDimension`, are more than maxFileBytes(maxDimension), end before the pixels
     // their header declares, or hold what would make the decoder write out of bounds or decode
     // memory the bytes never filled. A header that declares too large an image is refused
-    // before anything is decoded, so a few bytes cannot make the decoder fill gigabytes.
+    // before anything is decoded, so a few bytes cannot make the decoder take more memory than
+    // the largest image the device admits needs.
     static std::optional<DecodedImage> fromBytes(std::span<const unsigned char> bytes, uint32_t maxDimension,
                                                  std::string* whyNot = nullptr);
     // The most bytes a texture file may have on a device of `maxDimension` texels a side.
