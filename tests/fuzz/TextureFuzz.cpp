@@ -8,9 +8,12 @@
 
 namespace {
 
-// Devices allow 16384 texels a side or more; a smaller bound keeps each input's decode small
-// enough that the fuzzer spends its time on the decoder's parsing rather than on filling memory.
-constexpr uint32_t MAX_DIMENSION = 2048;
+// The side the renderer's device (lavapipe, and most GPUs) allows, so that every check of the
+// declared size runs at the bound it has in the program; the file-size bound that goes with it
+// (DecodedImage::maxFileBytes) is checked on the bytes as well, though no input comes near it.
+// scripts/fuzz lets a single allocation and the whole process grow as far as the largest image
+// this bound admits needs.
+constexpr uint32_t MAX_DIMENSION = 16384;
 
 }  // namespace
 
@@ -20,7 +23,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     }
     if (image->width() == 0 || image->height() == 0 || image->width() > MAX_DIMENSION ||
-        image->height() > MAX_DIMENSION || image->pixels() == nullptr) {
+        image->height() > MAX_DIMENSION || image->pixels() == nullptr ||
+        image->byteSize() != size_t{image->width()} * image->height() * 4) {
         __builtin_trap();
     }
     // Touch every byte the upload would copy, so a short buffer shows as an out-of-bounds read.
