@@ -126,8 +126,8 @@ std::optional<std::string> bufferRefusal(const json& document, uint64_t binaryCh
         }
         std::optional<uint64_t> held;
         const auto uri = buffer->find("uri");
-        if (uri == buffer->end() || !uri->is_string()) {
-            held = binaryChunkBytes;  // the GLB's own binary chunk
+        if (uri == buffer->end() || !uri->is_string() || id == "binary_glTF") {
+            held = binaryChunkBytes;  // the GLB's own binary chunk (1.0 names it by this id)
         } else if (const std::string& text = uri->get_ref<const std::string&>(); text.starts_with("data:")) {
             held = dataUriBytes(text);
         } else if (namedFileSize) {
@@ -168,12 +168,20 @@ struct Subtree {
     uint64_t copies = 0;
 };
 
-// Depth and size of the tree below every node, counting a node once for each path to it;
-// walked without recursion, so the screen itself is safe from the nesting it measures.
-std::optional<std::vector<Subtree>> measure(const std::vector<std::vector<size_t>>& children) {
+struct Measured {
+    std::vector<Subtree> subtrees;
+    bool cycle = false;
+};
+
+// Depth and size of the tree below every node, counting a node once for each path to it (a
+// child that leads back to a node being measured is left out, and noted); walked without
+// recursion, so the screen itself is safe from the nesting it measures.
+Measured measure(const std::vector<std::vector<size_t>>& children) {
     enum class State : unsigned char { NEW, OPEN, DONE };
     std::vector<State> state(children.size(), State::NEW);
-    std::vector<Subtree> subtree(children.size());
+    Measured measured;
+    std::vector<Subtree>& subtree = measured.subtrees;
+    subtree.resize(children.size());
     std::vector<std::pair<size_t, size_t>> stack;  // node, next child
     for (size_t root = 0; root < children.size(); ++root) {
         if (state[root] != State::NEW) {
@@ -186,7 +194,8 @@ std::optional<std::vector<Subtree>> measure(const std::vector<std::vector<size_t
             if (next < children[node].size()) {
                 const size_t child = children[node][next++];
                 if (state[child] == State::OPEN) {
-                    return std::nullopt;  // a node inside itself
+                    measured.cycle = true;
+                    continue;
                 }
                 if (state[child] == State::NEW) {
                     state[child] = State::OPEN;
@@ -197,6 +206,9 @@ std::optional<std::vector<Subtree>> measure(const std::vector<std::vector<size_t
             Subtree& own = subtree[node];
             own = {1, 1};
             for (size_t child : children[node]) {
+                if (state[child] != State::DONE) {
+                    continue;  // the way back into a cycle
+                }
                 own.depth = std::max(own.depth, subtree[child].depth + 1);
                 own.copies = saturatingAdd(own.copies, subtree[child].copies);
             }
@@ -204,7 +216,16 @@ std::optional<std::vector<Subtree>> measure(const std::vector<std::vector<size_t
             stack.pop_back();
         }
     }
-    return subtree;
+    return measured;
+}
+
+bool version2(const json& document) {
+    const auto asset = document.find("asset");
+    if (asset == document.end() || !asset->is_object()) {
+        return false;
+    }
+    const auto version = asset->find("version");
+    return version != asset->end() && version->is_string() && version->get_ref<const std::string&>().starts_with("2");
 }
 
 std::optional<std::string> nodeRefusal(const json& document) {
@@ -213,10 +234,12 @@ std::optional<std::string> nodeRefusal(const json& document) {
     for (size_t i = 0; i < nodes.size(); ++i) {
         indexOf.emplace(nodes[i].first, i);
     }
-    const std::optional<std::vector<Subtree>> subtrees = measure(childLists(nodes, indexOf));
-    if (!subtrees) {
+    const Measured measured = measure(childLists(nodes, indexOf));
+    // The 2.0 reader finds a node inside itself and says so; the 1.0 reader recurses for ever.
+    if (measured.cycle && !version2(document)) {
         return std::string{"the glTF nodes contain themselves"};
     }
+    const std::vector<Subtree>* subtrees = &measured.subtrees;
     const std::string tooMany = "the glTF nodes, copied for every parent that names them, make more than " +
                                 std::to_string(GltfScreen::MAX_NODE_COPIES) + " nodes";
     for (const Subtree& subtree : *subtrees) {

@@ -200,8 +200,9 @@ std::optional<std::string> ModelScreen::glbRefusal(std::span<const unsigned char
     const auto json = bytes.subspan(20, jsonLength);
     uint64_t binaryBytes = 0;
     if (version == 1) {
+        // The reader allocates the body as the total declares, and reads it only then.
         const uint64_t bodyOffset = (20 + jsonLength + 3) & ~uint64_t{3};
-        if (total < bodyOffset || total > bytes.size()) {
+        if (total < bodyOffset || total - bodyOffset > bytes.size()) {
             return "the GLB file's header declares " + std::to_string(total) + " bytes but the file holds " +
                    std::to_string(bytes.size());
         }
