@@ -42,7 +42,10 @@ private:
     size_t size_;
 };
 
-std::string mebibytes(uint64_t bytes) { return std::to_string(bytes >> 20) + " MiB"; }
+std::string sizeText(uint64_t bytes) {
+    constexpr uint64_t MEBIBYTE = uint64_t{1} << 20;
+    return bytes % MEBIBYTE == 0 ? std::to_string(bytes / MEBIBYTE) + " MiB" : std::to_string(bytes) + " bytes";
+}
 
 bool writes(const char* mode) { return std::strpbrk(mode, "wa+") != nullptr; }
 
@@ -60,7 +63,7 @@ std::optional<std::string> ModelIoSystem::whyNotReadable(int fd, const std::stri
         return path + " is not a regular file";
     }
     if (static_cast<uint64_t>(status.st_size) > maxFileBytes) {
-        return path + " is larger than " + mebibytes(maxFileBytes) + ", the most a model file may be";
+        return path + " is larger than " + sizeText(maxFileBytes) + ", the most a model file may be";
     }
     return std::nullopt;
 }
