@@ -5,8 +5,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <optional>
+#include <span>
 #include <stdexcept>
+#include <string_view>
 #include <utility>
 
 #include <assimp/Importer.hpp>
@@ -82,6 +85,15 @@ std::string assetFolder(const std::string& path) {
     return separator == std::string::npos ? std::string{} : path.substr(0, separator + 1);
 }
 
+bool extensionIs(const std::string& path, std::string_view extension) {
+    const size_t dot = path.find_last_of('.');
+    if (dot == std::string::npos || path.size() - dot - 1 != extension.size()) {
+        return false;
+    }
+    return std::equal(extension.begin(), extension.end(), path.begin() + static_cast<std::ptrdiff_t>(dot) + 1,
+                      [](char a, char b) { return a == std::tolower(static_cast<unsigned char>(b)); });
+}
+
 std::optional<uint64_t> regularFileSize(const std::string& path) {
     const FileDescriptor file{path};
     struct stat status {};
@@ -142,6 +154,13 @@ void ModelImport::import(const std::string& path, std::vector<unsigned char> byt
     }
     for (auto& [companionPath, companionBytes] : companions) {
         files->serveFromMemory(companionPath, std::move(companionBytes));
+    }
+    // All an OBJ reader opens besides the model are material libraries.
+    if (extensionIs(path, "obj")) {
+        files->screenOtherFiles(path, [](const std::string& file, std::span<const unsigned char> contents) {
+            std::optional<std::string> reason = ModelScreen::materialLibraryRefusal(contents);
+            return reason ? std::optional<std::string>{file + ": " + *reason} : std::nullopt;
+        });
     }
     LargeStackThread::run(IMPORT_STACK_BYTES, [&] { importOnThisThread(path, files); });
 }

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -68,6 +69,11 @@ std::optional<std::string> ModelIoSystem::whyNotReadable(int fd, const std::stri
     return std::nullopt;
 }
 
+void ModelIoSystem::screenOtherFiles(const std::string& modelPath, Screen screen) {
+    modelPath_ = modelPath;
+    screen_ = std::move(screen);
+}
+
 bool ModelIoSystem::Exists(const char* path) const {
     // By name only: opening a named pipe to see whether it is there would block. What it is
     // decides when it is opened.
@@ -79,7 +85,14 @@ Assimp::IOStream* ModelIoSystem::Open(const char* path, const char* mode) {
     if (writes(mode)) {
         return nullptr;
     }
+    const bool screen = screen_ && path != modelPath_;
     if (const auto served = inMemory_.find(path); served != inMemory_.end()) {
+        if (screen) {
+            if (auto reason = screen_(path, served->second)) {
+                remember(std::move(*reason));
+                return nullptr;
+            }
+        }
         return new Assimp::MemoryIOStream(served->second.data(), served->second.size());
     }
     // Without O_NONBLOCK, opening a named pipe waits for a writer that may never come.
@@ -89,20 +102,46 @@ Assimp::IOStream* ModelIoSystem::Open(const char* path, const char* mode) {
     }
     if (auto reason = whyNotReadable(fd, path, maxFileBytes_)) {
         close(fd);
-        if (!refusal_) {
-            refusal_ = std::move(reason);
-        }
+        remember(std::move(*reason));
         return nullptr;
     }
     struct stat status {};
     fstat(fd, &status);
     fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    if (screen) {
+        return screened(fd, path, static_cast<size_t>(status.st_size));
+    }
     FILE* file = fdopen(fd, "rb");
     if (file == nullptr) {
         close(fd);
         return nullptr;
     }
     return new RegularFileStream(file, static_cast<size_t>(status.st_size));
+}
+
+void ModelIoSystem::remember(std::string refusal) {
+    if (!refusal_) {
+        refusal_ = std::move(refusal);
+    }
+}
+
+Assimp::IOStream* ModelIoSystem::screened(int fd, const std::string& path, size_t size) {
+    auto* bytes = new uint8_t[std::max<size_t>(size, 1)];
+    size_t done = 0;
+    while (done < size) {
+        const ssize_t got = read(fd, bytes + done, size - done);
+        if (got <= 0) {
+            break;
+        }
+        done += static_cast<size_t>(got);
+    }
+    close(fd);
+    if (auto reason = screen_(path, std::span<const unsigned char>{bytes, done})) {
+        delete[] bytes;
+        remember(std::move(*reason));
+        return nullptr;
+    }
+    return new Assimp::MemoryIOStream(bytes, done, true);
 }
 
 }  // namespace glk

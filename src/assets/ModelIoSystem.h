@@ -1,8 +1,10 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -25,6 +27,13 @@ public:
     // Serves `bytes` whenever `path` is opened, instead of the file system.
     void serveFromMemory(const std::string& path, std::vector<unsigned char> bytes);
 
+    // Why a file must not be read, as one line, or nothing.
+    using Screen = std::function<std::optional<std::string>(const std::string& path, std::span<const unsigned char>)>;
+    // From here on every file but `modelPath` is read whole when it is opened and given to
+    // `screen` first, from memory or from the file system; the library then reads the bytes
+    // that were screened.
+    void screenOtherFiles(const std::string& modelPath, Screen screen);
+
     bool Exists(const char* path) const override;
     Assimp::IOStream* Open(const char* path, const char* mode = "rb") override;
 
@@ -36,7 +45,13 @@ public:
     static std::optional<std::string> whyNotReadable(int fd, const std::string& path, uint64_t maxFileBytes);
 
 private:
+    Assimp::IOStream* screened(int fd, const std::string& path, size_t size);
+    // Keeps the first refusal: the one the user can act on first.
+    void remember(std::string refusal);
+
     uint64_t maxFileBytes_;
+    std::string modelPath_;
+    Screen screen_;
     std::map<std::string, std::vector<unsigned char>> inMemory_;
     std::optional<std::string> refusal_;
 };

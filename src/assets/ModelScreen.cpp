@@ -279,6 +279,40 @@ std::optional<std::string> ModelScreen::rawRefusal(std::span<const unsigned char
     return std::nullopt;
 }
 
+// Each line as the material reader dispatches it: by its first character, after the blanks
+// that begin every line but the first.
+std::optional<std::string> ModelScreen::materialLibraryRefusal(std::span<const unsigned char> bytes) {
+    const std::optional<std::vector<char>> text = asReadersText(bytes);
+    if (!text) {
+        return std::nullopt;
+    }
+    const char* at = text->data();
+    const char* const end = at + text->size();
+    const auto next = [&](size_t ahead) { return at + ahead < end ? at[ahead] : '\0'; };
+    while (at < end) {
+        const char first = *at;
+        if ((first == 'n' || first == 'N') && next(1) == 'e') {
+            return std::nullopt;  // a material from here on
+        }
+        const bool texture = first == 'm' || first == 'b' || first == 'r' ||
+                             ((first == 'n' || first == 'N') && next(1) == 'o') ||
+                             (first == 'd' && next(1) == 'i' && next(2) == 's' && next(3) == 'p');
+        if (texture || first == 'a') {
+            return std::string{"the material library gives a setting before its first newmtl"};
+        }
+        while (at < end && !Assimp::IsLineEnd(*at)) {
+            ++at;
+        }
+        if (at < end) {
+            ++at;
+        }
+        while (at < end && (*at == ' ' || *at == '\t')) {
+            ++at;
+        }
+    }
+    return std::nullopt;
+}
+
 // Only text (no zero byte): in binary data the same byte values mean nothing.
 std::optional<std::string> ModelScreen::nestingRefusal(std::span<const unsigned char> bytes) {
     const std::string_view text{reinterpret_cast<const char*>(bytes.data()), bytes.size()};

@@ -36,6 +36,11 @@ public:
     // line for the user, or nothing.
     std::optional<std::string> refusal(const std::string& fileName, std::span<const unsigned char> bytes) const;
 
+    // Why the OBJ reader must not be given these bytes as a material library, or nothing: it
+    // writes a texture name, a bump scale or an anisotropy through the current material, which
+    // is not there before the library's first "newmtl" (a null pointer).
+    static std::optional<std::string> materialLibraryRefusal(std::span<const unsigned char> bytes);
+
 private:
     std::optional<std::string> glbRefusal(std::span<const unsigned char> bytes) const;
     static std::optional<std::string> offRefusal(std::span<const unsigned char> bytes);

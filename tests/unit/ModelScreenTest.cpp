@@ -235,6 +235,25 @@ TEST_P(ModelScreenTableTest, RefusesWithItsLineOrPasses) {
 INSTANTIATE_TEST_SUITE_P(Files, ModelScreenTableTest, ::testing::ValuesIn(screenCases()),
                          [](const auto& param) { return std::string{param.param.name}; });
 
+// The OBJ reader writes a texture name, a bump scale or an anisotropy through the current
+// material, which before the first "newmtl" is a null pointer; the other settings it skips. It
+// knows a line by its first characters ("Ne..." is a new material, "NE..." is not), after the
+// blanks that begin every line but the first.
+TEST(ModelScreenTest, RefusesAMaterialLibraryThatSetsATextureBeforeItsFirstMaterial) {
+    const std::string refusal = "the material library gives a setting before its first newmtl";
+    for (const char* text : {"map_Kd stone.png\nnewmtl stone\n", "  # stone\nbump b.png\n", "refl -type sphere r.png\n",
+                             "# x\n\t norm n.png\n", "disp d.png\n", "NEWMTL upper\nmap_Kd a.png\n", "aniso 1\n", "Kd 1 1 1\r\nmap_Ka a.png\r\n"}) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(ModelScreen::materialLibraryRefusal(bytesOf(text)), refusal);
+    }
+    for (const char* text : {"# a library\nKd 1 1 1\nd 0.5\nnewmtl stone\nmap_Kd stone.png\nbump b.png\n",
+                             "Newmtl mixed\nmap_Kd a.png\n", "newmtl\naniso 1\n", "illum 2\nNs 10\n",
+                             "\t map_Kd first-line-blanks-are-not-skipped.png\n"}) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(ModelScreen::materialLibraryRefusal(bytesOf(text)), std::nullopt);
+    }
+}
+
 TEST(ModelScreenTest, RefusesAFileLargerThanTheLimitWhateverItHolds) {
     const Bytes large(ModelScreen::MAX_FILE_BYTES + 1, ' ');
     EXPECT_EQ(ModelScreen{}.refusal("large.obj", large), "the file is larger than 128 MiB, the most a model file may be");
