@@ -12,11 +12,11 @@ namespace glk {
 class ImportedSceneCheck {
 public:
     // A face may have this many vertices: triangulating one takes the library time in proportion
-    // to the square of its vertex count, about 0.3 s for a face this size here (1.3 s for 8000,
+    // to the square of its vertex count, 0.2-0.3 s for a face this size here (1.3 s for 8000,
     // over 400 s for 100,000).
     static constexpr size_t MAX_FACE_VERTICES = 4096;
     // The sum over faces of more than four vertices of their vertex counts squared: the whole
-    // file's triangulation work, about 5 s here at this bound (16 faces of the largest size).
+    // file's triangulation work, about 2.5 s here at this bound (16 faces of the largest size).
     static constexpr uint64_t MAX_TRIANGULATION_WORK = uint64_t{1} << 28;
     // Vertices once every mesh is counted as often as the nodes place it: the steps copy a mesh
     // for each placement, and the renderer keeps about 150 bytes per vertex (library, own copy,

@@ -68,8 +68,8 @@ private:
 
 void LargeStackThread::run(size_t stackBytes, const std::function<void()>& task) {
     // Under a strict commit limit (overcommit mode 2) the reservation counts in full, and may not fit.
-    std::unique_ptr<StackMapping> stack;
-    for (size_t bytes = stackBytes; bytes >= stackBytes / 16 && (stack == nullptr || !stack->mapped()); bytes /= 2) {
+    auto stack = std::make_unique<StackMapping>(stackBytes);
+    for (size_t bytes = stackBytes / 2; !stack->mapped() && bytes >= stackBytes / 16; bytes /= 2) {
         stack.reset();
         stack = std::make_unique<StackMapping>(bytes);
     }
