@@ -87,6 +87,18 @@ Lines countLines(const char* at, uint64_t enough) {
     return lines;
 }
 
+// The readers' GetNextLine: a line of up to 4096 characters (a longer one is cut there and its
+// rest is the next line), then every line end after it.
+const char* nextLine(const char* at) {
+    for (size_t length = 0; !Assimp::IsLineEnd(*at) && length < ModelScreen::MAX_LINE + 1; ++length) {
+        ++at;
+    }
+    while (Assimp::IsLineEnd(*at) && *at != '\0') {
+        ++at;
+    }
+    return at;
+}
+
 // The blanks, line ends and comment lines the OFF reader skips between header tokens.
 void nextOffToken(const char** at, const char* end) {
     Assimp::SkipSpacesAndLineEnd(at);
@@ -267,6 +279,27 @@ std::optional<std::string> ModelScreen::offRefusal(std::span<const unsigned char
     if (vertices + faces > lines.count) {
         return "the OFF header declares " + std::to_string(vertices) + " vertices and " + std::to_string(faces) +
                " faces but only " + std::to_string(lines.count) + " lines follow it";
+    }
+    // The reader skips a face line that names no corners (or more than nine) and takes one off
+    // the mesh's face count for it, which goes round past zero when such lines outnumber the
+    // declared faces: the steps then read faces far past the array.
+    for (uint64_t vertex = 0; vertex < vertices; ++vertex) {
+        at = nextLine(at);
+    }
+    uint64_t read = 0;
+    uint64_t skipped = 0;
+    while (read < faces && *at != '\0') {
+        const char* corners = at;
+        Assimp::SkipSpaces(&corners);
+        const unsigned count = Assimp::strtoul10(corners);
+        if (count == 0 || count > 9) {
+            if (++skipped > faces) {
+                return std::string{"the OFF file's faces without corners outnumber the faces its header declares"};
+            }
+        } else {
+            ++read;
+        }
+        at = nextLine(at);
     }
     return std::nullopt;
 }
