@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 #include <set>
+#include <sstream>
 #include <string_view>
 #include <vector>
 
@@ -86,6 +87,16 @@ std::optional<double> number(const json& object, const char* key) {
     return found->get<double>();
 }
 
+// A declared length as written: a whole number, or (far beyond any file) in exponent form.
+std::string lengthText(double length) {
+    if (length < 1e19) {
+        return std::to_string(static_cast<uint64_t>(length));
+    }
+    std::ostringstream text;
+    text << length;
+    return text.str();
+}
+
 // How many bytes a data: URI holds once decoded, at most.
 uint64_t dataUriBytes(std::string_view uri) {
     const size_t comma = uri.find(',');
@@ -134,8 +145,8 @@ std::optional<std::string> bufferRefusal(const json& document, uint64_t binaryCh
             held = namedFileSize(text);
         }
         if (held && *declared > static_cast<double>(*held)) {
-            return "glTF buffer " + id + " declares " + std::to_string(static_cast<uint64_t>(*declared)) +
-                   " bytes but its data holds " + std::to_string(*held);
+            return "glTF buffer " + id + " declares " + lengthText(*declared) + " bytes but its data holds " +
+                   std::to_string(*held);
         }
     }
     return std::nullopt;

@@ -134,6 +134,10 @@ std::vector<ScreenCase> screenCases() {
          "glTF buffer 0 declares 4294967296 bytes but its data holds 36"},
         {"GltfExternalBufferClaimsMore", "box.gltf", bytesOf(gltfWithBuffer(R"({"byteLength":100,"uri":"box.bin"})")),
          "glTF buffer 0 declares 100 bytes but its data holds 36"},
+        {"GltfDataUriClaimsFarMore", "box.gltf",
+         bytesOf(gltfWithBuffer(R"({"byteLength":1e300,"uri":"data:application/octet-stream;base64,)" +
+                                TRIANGLE_BASE64 + "\"}")),
+         "glTF buffer 0 declares 1e+300 bytes but its data holds 36"},
         {"Gltf1BufferObjectClaimsMore", "box.gltf",
          bytesOf(R"({"asset":{"version":"1.0"},"buffers":{"main":{"byteLength":100,"uri":"box.bin"}}})"),
          "glTF buffer main declares 100 bytes but its data holds 36"},
