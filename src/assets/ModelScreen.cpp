@@ -175,8 +175,10 @@ std::optional<std::string> ModelScreen::refusal(const std::string& fileName,
     if (bytes.size() >= 4 && std::memcmp(bytes.data(), "glTF", 4) == 0) {
         return glbRefusal(bytes);
     }
-    if (startsWithIgnoringCase(bytes, "ply")) {
-        return PlyScreen::refusal(bytes);
+    // The PLY reader finds its magic word after any line ends and zero bytes, and is chosen by
+    // the extension or by that word.
+    if (auto refusal = PlyScreen::refusal(bytes)) {
+        return refusal;
     }
     if (extension == "off" || startsWithIgnoringCase(bytes, "off")) {
         if (auto refusal = offRefusal(bytes)) {

@@ -16,7 +16,8 @@ namespace glk {
 // and of the nesting of text files; everything else is the library's to refuse.
 //
 // The format is told from the bytes where the library tells it that way (a file named anything
-// that starts as a PLY or GLB file is read as one) and otherwise from the name's extension.
+// that starts as a PLY or GLB file is read as one) and otherwise from the name's extension; a
+// check that does not apply to a file's bytes passes them.
 class ModelScreen {
 public:
     // No model file may be larger: each format's checks bound what the library allocates by the

@@ -19,8 +19,9 @@ namespace glk {
 // left out. The walk costs time in proportion to the file.
 class PlyScreen {
 public:
-    // Why the reader must not be given these bytes, or nothing. Bytes that do not start as a PLY
-    // file does ("ply") pass: the reader refuses them itself.
+    // Why the reader must not be given these bytes, or nothing. Bytes whose first line, as the
+    // reader reads it (after any line ends and zero bytes), does not begin with "ply" pass: the
+    // reader refuses them itself.
     static std::optional<std::string> refusal(std::span<const unsigned char> bytes);
 };
 

@@ -173,6 +173,14 @@ std::vector<ScreenCase> screenCases() {
          "a PLY list declares more entries than its line holds"},
         {"PlyBinaryListLongerThanTheFile", "list.ply", binaryHugeList,
          "a PLY list declares more entries than the file's data can hold"},
+        {"PlyAfterZeroBytesAndLineEnds", "big.ply",
+         [&] {
+             Bytes bytes(7, 0);
+             const Bytes rest = bytesOf("\r\n" + plyHeader("ascii", billion) + "0 0 0\n");
+             bytes.insert(bytes.end(), rest.begin(), rest.end());
+             return bytes;
+         }(),
+         "the PLY file ends before the elements its header declares"},
         {"PlyTwoVertexElements", "two.ply",
          bytesOf(plyHeader("ascii", "element vertex 1\nproperty float x\nelement vertex 2\nproperty float x\n") +
                  "0\n0\n0\n"),
