@@ -484,7 +484,7 @@ void PlyWalk::readAsciiInstance(const Element& element, std::vector<size_t>& lis
         throw Refused{"the PLY file ends before the elements its header declares"};
     }
     if (buffer_.empty()) {
-        throw ReaderGivesUp{};
+        throw Refused{"the PLY data cannot be read"};  // the reader would read through a null pointer
     }
     const char* at = buffer_.data();
     for (size_t i = 0; i < element.properties.size(); ++i) {
