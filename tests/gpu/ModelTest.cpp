@@ -436,11 +436,24 @@ TEST_F(ModelTest, ImportFailuresCarryTheImportersOwnText) {
     }
 }
 
-// Points survive triangulation as one-index faces; they are not drawn as triangles.
-TEST_F(ModelTest, PointPrimitivesAreNotDrawnAsTriangles) {
-    writeTextFile(dir.file("points.obj"), "v 0 0 0\nv 1 0 0\nv 0 1 0\np 1 2 3\n");
-    GlkModel model{device(), dir.file("points.obj")};
-    EXPECT_TRUE(model.meshes().empty());
+// Points and lines have no surface: they are dropped at import, and a file of nothing else is
+// refused.
+TEST_F(ModelTest, PointAndLinePrimitivesAreDroppedAndAFileOfNothingElseIsRefused) {
+    writeTextFile(dir.file("mixed.obj"), "v 0 0 0\nv 1 0 0\nv 0 1 0\np 1 2 3\nl 1 2\nf 1 2 3\n");
+    GlkModel model{device(), dir.file("mixed.obj")};
+    ASSERT_EQ(model.meshes().size(), 1u);
+    const GlkMesh& mesh = *model.meshes()[0];
+    EXPECT_EQ(mesh.vertices().size(), 3u);
+    EXPECT_EQ(mesh.indices().size(), 3u) << "one triangle, no point or line indices";
+    EXPECT_EQ(uploadedIndices(mesh), mesh.indices());
+
+    writeTextFile(dir.file("points.obj"), "v 0 0 0\nv 1 0 0\nv 0 1 0\np 1 2 3\nl 1 2\n");
+    try {
+        GlkModel refused{device(), dir.file("points.obj")};
+        ADD_FAILURE() << "a file of points and lines was imported";
+    } catch (const std::runtime_error& error) {
+        EXPECT_STREQ(error.what(), "the file holds no triangles to draw");
+    }
 }
 
 // The importer's steps drop meshes without faces, so the non-indexed path is built directly.
