@@ -9,28 +9,11 @@
 #include "E2eChecks.h"
 #include "E2eHarness.h"
 #include "FixtureFiles.h"
+#include "HostileFiles.h"
 #include "RunDirectory.h"
 
 namespace glk::test {
 namespace {
-
-std::string glbClaiming4GB() {
-    std::string bytes{"glTF"};
-    for (uint32_t word : {2u, 20u, 0xFFFFFFFFu, 0x4E4F534Au}) {
-        for (int i = 0; i < 4; ++i) {
-            bytes += static_cast<char>((word >> (8 * i)) & 0xFF);
-        }
-    }
-    return bytes;
-}
-
-std::string nestedNodes(size_t levels) {
-    std::string nodes;
-    for (size_t i = 0; i + 1 < levels; ++i) {
-        nodes += "{\"children\":[" + std::to_string(i + 1) + "]},";
-    }
-    return R"({"asset":{"version":"2.0"},"scene":0,"scenes":[{"nodes":[0]}],"nodes":[)" + nodes + "{}]}";
-}
 
 // Files that once aborted, crashed, hung or exhausted the program, each named by a scene beside
 // a sound model: each is refused in its one line, the sound model loads, and the window then
@@ -46,7 +29,7 @@ TEST(HostileModelSceneTest, EachIsRefusedInOneLineAndTheWindowStillClosesCleanly
     writeTextFile(hostile / "big.ply", "ply\nformat ascii 1.0\nelement vertex 1000000000\nproperty float x\n"
                                        "element face 1000000000\nproperty list uchar int vertex_indices\n"
                                        "end_header\n0\n");
-    writeTextFile(hostile / "deep.gltf", nestedNodes(20000));
+    writeTextFile(hostile / "deep.gltf", gltfChain(20000));
     writeTextFile(hostile / "lib.obj", "mtllib lib.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n");
     ASSERT_EQ(mkfifo((hostile / "lib.mtl").c_str(), 0600), 0);
     ASSERT_EQ(mkfifo((hostile / "pipe.obj").c_str(), 0600), 0);

@@ -29,6 +29,7 @@
 #include <gtest/gtest.h>
 
 #include "FixtureFiles.h"
+#include "HostileFiles.h"
 #include "assets/ImportAssertion.h"
 #include "assets/ImportedSceneCheck.h"
 #include "assets/LargeStackThread.h"
@@ -40,6 +41,8 @@ namespace glk {
 namespace {
 
 using namespace std::chrono_literals;
+using test::glbClaiming4GB;
+using test::gltfChain;
 using test::TempDir;
 using test::writeTextFile;
 
@@ -131,25 +134,6 @@ std::string repeated(const std::string& text, size_t times) {
     return all;
 }
 
-const std::string TRIANGLE_BASE64 = "AAAAAAAAAAAAAAAAAACAPwAAAAAAAAAAAAAAAAAAgD8AAAAA";  // three vertices, 36 bytes
-
-// A glTF with one triangle at the end of a chain of `levels` nodes, each the only child of the
-// one before (or named twice by it); its buffer is `bufferUri`.
-std::string gltfChain(size_t levels, bool twice = false,
-                      const std::string& bufferUri = "data:application/octet-stream;base64," + TRIANGLE_BASE64) {
-    std::string nodes;
-    for (size_t i = 0; i + 1 < levels; ++i) {
-        const std::string next = std::to_string(i + 1);
-        nodes += "{\"children\":[" + next + (twice ? "," + next : "") + "]},";
-    }
-    nodes += "{\"mesh\":0}";
-    return R"({"asset":{"version":"2.0"},"scene":0,"scenes":[{"nodes":[0]}],"nodes":[)" + nodes +
-           R"(],"meshes":[{"primitives":[{"attributes":{"POSITION":0}}]}],)"
-           R"("accessors":[{"bufferView":0,"componentType":5126,"count":3,"type":"VEC3","max":[1,1,0],"min":[0,0,0]}],)"
-           R"("bufferViews":[{"buffer":0,"byteLength":36}],"buffers":[{"byteLength":36,"uri":")" +
-           bufferUri + "\"}]}";
-}
-
 std::string objPolygon(size_t corners, size_t faces = 1) {
     std::string text;
     for (size_t i = 0; i < corners; ++i) {
@@ -161,16 +145,6 @@ std::string objPolygon(size_t corners, size_t faces = 1) {
         face += " " + std::to_string(i);
     }
     return text + repeated(face + "\n", faces);
-}
-
-std::string glbClaiming4GB() {
-    std::string bytes{"glTF"};
-    for (uint32_t word : {2u, 20u, 0xFFFFFFFFu, 0x4E4F534Au}) {
-        for (int i = 0; i < 4; ++i) {
-            bytes += static_cast<char>((word >> (8 * i)) & 0xFF);
-        }
-    }
-    return bytes;
 }
 
 // Binary FBX records nested `levels` deep (13-byte header and a one-letter name each, closed
