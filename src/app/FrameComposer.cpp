@@ -2,8 +2,8 @@
 
 #include <optional>
 
-#include "render/ForwardPushConstants.h"
-#include "render/Particle.h"
+#include "assets/ForwardPushConstants.h"
+#include "pipeline/Particle.h"
 
 namespace glk {
 

@@ -5,9 +5,11 @@
 
 #include <vulkan/vulkan.h>
 
-#include "app/FramePass.h"
 #include "pipeline/GlkDescriptor.h"
+#include "present/FramePass.h"
+#include "present/FramePassObserver.h"
 #include "present/GlkRenderer.h"
+#include "present/PresentPassLayer.h"
 #include "render/DeferredStage.h"
 #include "render/ForwardRenderSystem.h"
 #include "render/ParticleSystem.h"
@@ -23,24 +25,6 @@ struct FrameState {
     int32_t debugMode = 0;
     bool ssaoOn = true;
     const GlkCamera* camera = nullptr;
-};
-
-class FramePassObserver {
-public:
-    virtual ~FramePassObserver() = default;
-    virtual void frameStarted(VkCommandBuffer commandBuffer) = 0;
-    virtual void passBegins(VkCommandBuffer commandBuffer, FramePass pass) = 0;
-    virtual void passEnds(VkCommandBuffer commandBuffer, FramePass pass) = 0;
-    // After the presentation pass has closed and before the frame is submitted: the last
-    // point at which the presented image can still be read within the frame itself.
-    virtual void frameRecorded(VkCommandBuffer commandBuffer) = 0;
-};
-
-// Drawn last inside the presentation pass, over the particles.
-class PresentPassLayer {
-public:
-    virtual ~PresentPassLayer() = default;
-    virtual void record(VkCommandBuffer commandBuffer) = 0;
 };
 
 // The fixed pass sequence that turns one frame's state into one presented image: the deferred

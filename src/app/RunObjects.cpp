@@ -1,8 +1,8 @@
 #include "app/RunObjects.h"
 
 #include "app/GlkApp.h"
-#include "gpu/VkCheck.h"
-#include "render/Particle.h"
+#include "core/VkCheck.h"
+#include "pipeline/Particle.h"
 
 namespace glk {
 

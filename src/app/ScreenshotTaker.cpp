@@ -7,7 +7,7 @@
 #include <exception>
 #include <filesystem>
 
-#include "gpu/VkCheck.h"
+#include "core/VkCheck.h"
 
 namespace glk {
 

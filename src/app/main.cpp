@@ -6,7 +6,7 @@
 
 #include "app/CommandLine.h"
 #include "app/GlkApp.h"
-#include "gpu/FaultInjection.h"
+#include "core/FaultInjection.h"
 
 int main(int argc, char** argv) {
     const glk::CommandLine commandLine = glk::CommandLine::parse(std::vector<std::string>(argv + 1, argv + argc));

@@ -10,10 +10,10 @@
 #include <glm/glm.hpp>
 #include <vulkan/vulkan.h>
 
+#include "assets/ForwardPushConstants.h"
 #include "assets/GlkMesh.h"
 #include "assets/MaterialTextures.h"
 #include "gpu/GlkDevice.h"
-#include "render/ForwardPushConstants.h"
 
 struct aiMesh;
 struct aiNode;

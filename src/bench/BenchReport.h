@@ -6,8 +6,8 @@
 #include <ostream>
 #include <string>
 
-#include "app/FramePass.h"
 #include "bench/TimeSummary.h"
+#include "present/FramePass.h"
 
 namespace glk {
 

@@ -6,7 +6,7 @@
 #include "app/FrameObservers.h"
 #include "app/GlkApp.h"
 #include "app/RunObjects.h"
-#include "gpu/VkCheck.h"
+#include "core/VkCheck.h"
 
 namespace glk {
 

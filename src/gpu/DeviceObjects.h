@@ -2,8 +2,8 @@
 
 #include <vulkan/vulkan.h>
 
+#include "core/VkCheck.h"
 #include "gpu/Owned.h"
-#include "gpu/VkCheck.h"
 
 namespace glk {
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <unordered_set>
 
+#include "core/VkCheck.h"
 #include "gpu/CommandRecording.h"
-#include "gpu/VkCheck.h"
 
 namespace glk {
 

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "gpu/VkCheck.h"
+#include "core/VkCheck.h"
 
 namespace glk {
 

@@ -4,7 +4,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "gpu/VkCheck.h"
+#include "core/VkCheck.h"
 
 namespace glk {
 

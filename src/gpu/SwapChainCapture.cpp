@@ -4,8 +4,8 @@
 
 #include <stdexcept>
 
+#include "core/VkCheck.h"
 #include "gpu/CommandRecording.h"
-#include "gpu/VkCheck.h"
 
 namespace glk {
 

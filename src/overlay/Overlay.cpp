@@ -5,8 +5,8 @@
 
 #include <algorithm>
 
-#include "app/FramePass.h"
-#include "gpu/VkCheck.h"
+#include "core/VkCheck.h"
+#include "present/FramePass.h"
 #include "scene/DebugView.h"
 
 namespace glk {

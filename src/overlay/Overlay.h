@@ -7,12 +7,13 @@
 
 #include <vulkan/vulkan.h>
 
-#include "app/FrameComposer.h"
 #include "gpu/GlkDevice.h"
 #include "gpu/Owned.h"
 #include "overlay/FrameStats.h"
 #include "overlay/PassTimes.h"
+#include "present/FramePassObserver.h"
 #include "present/GlkRenderer.h"
+#include "present/PresentPassLayer.h"
 
 namespace glk {
 

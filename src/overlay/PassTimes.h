@@ -7,10 +7,10 @@
 
 #include <vulkan/vulkan.h>
 
-#include "app/FrameComposer.h"
-#include "app/FramePass.h"
 #include "gpu/GlkDevice.h"
 #include "gpu/PassTimer.h"
+#include "present/FramePass.h"
+#include "present/FramePassObserver.h"
 #include "present/GlkRenderer.h"
 #include "present/GlkSwapChain.h"
 

@@ -4,7 +4,7 @@
 #include <array>
 #include <iostream>
 
-#include "gpu/VkCheck.h"
+#include "core/VkCheck.h"
 
 namespace glk {
 

@@ -4,7 +4,7 @@
 #include <stdexcept>
 
 #include "assets/Vertex.h"
-#include "render/Particle.h"
+#include "pipeline/Particle.h"
 
 namespace glk {
 

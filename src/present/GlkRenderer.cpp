@@ -5,10 +5,10 @@
 #include <array>
 #include <stdexcept>
 
+#include "core/VkCheck.h"
 #include "gpu/CommandRecording.h"
-#include "gpu/VkCheck.h"
 #include "pipeline/GlkDescriptor.h"
-#include "render/Particle.h"
+#include "pipeline/Particle.h"
 
 namespace glk {
 

@@ -7,9 +7,9 @@
 #include <limits>
 #include <utility>
 
-#include "gpu/VkCheck.h"
+#include "core/VkCheck.h"
+#include "pipeline/Particle.h"
 #include "present/PresentRenderPass.h"
-#include "render/Particle.h"
 
 namespace glk {
 

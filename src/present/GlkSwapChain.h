@@ -8,6 +8,7 @@
 
 #include <vulkan/vulkan.h>
 
+#include "gpu/FrameSlots.h"
 #include "gpu/GlkDevice.h"
 
 namespace glk {
@@ -49,7 +50,7 @@ private:
 // A changed surface means a new object; nothing here is rebuilt in place.
 class GlkSwapChain {
 public:
-    static constexpr uint64_t FRAMES_IN_FLIGHT = 2;
+    static constexpr uint64_t FRAMES_IN_FLIGHT = FRAME_SLOTS;
 
     GlkSwapChain(GlkDevice& device, VkExtent2D windowExtent);
     GlkSwapChain(GlkDevice& device, VkExtent2D windowExtent, std::shared_ptr<GlkSwapChain> previous);

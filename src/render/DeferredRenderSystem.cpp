@@ -4,8 +4,8 @@
 
 #include "assets/GlkModel.h"
 #include "assets/Vertex.h"
+#include "core/VkCheck.h"
 #include "gpu/CommandRecording.h"
-#include "gpu/VkCheck.h"
 #include "pipeline/PipelineConfigInfo.h"
 #include "render/DeferredPushConstants.h"
 

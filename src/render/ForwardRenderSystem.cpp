@@ -5,8 +5,8 @@
 
 #include "assets/GlkModel.h"
 #include "assets/Vertex.h"
-#include "present/GlkSwapChain.h"
-#include "render/Particle.h"
+#include "gpu/FrameSlots.h"
+#include "pipeline/Particle.h"
 
 namespace glk {
 
@@ -103,7 +103,7 @@ void ForwardRenderSystem::createParticlePipeline(VkRenderPass renderPass) {
 }
 
 void ForwardRenderSystem::createParticleParamBuffers() {
-    for (uint64_t slot = 0; slot < GlkSwapChain::FRAMES_IN_FLIGHT; ++slot) {
+    for (uint64_t slot = 0; slot < FRAME_SLOTS; ++slot) {
         GpuBuffer& buffer = particleParamBuffers_.emplace_back(
             device_.makeBuffer(sizeof(ParticleComputeParams), VK_BUFFER_USAGE_UNIFORM_BUFFER_BIT,
                                VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT | VK_MEMORY_PROPERTY_HOST_COHERENT_BIT));
@@ -189,7 +189,7 @@ void ForwardRenderSystem::bindParticlePipeline(VkCommandBuffer commandBuffer) co
 }
 
 void ForwardRenderSystem::uploadParticles(const ParticleSystem& particleSystem) {
-    particlePipeline_->adoptStorageBuffers(particleSystem.createStorageBuffers(GlkSwapChain::FRAMES_IN_FLIGHT));
+    particlePipeline_->adoptStorageBuffers(particleSystem.createStorageBuffers(FRAME_SLOTS));
 }
 
 void ForwardRenderSystem::createParticleDescriptorSets(VkDeviceSize storageRange) {

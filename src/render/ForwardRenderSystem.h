@@ -7,11 +7,11 @@
 #include <vulkan/vulkan.h>
 #include <glm/glm.hpp>
 
+#include "assets/ForwardPushConstants.h"
 #include "gpu/GlkDevice.h"
 #include "pipeline/GlkDescriptor.h"
 #include "pipeline/GlkPipeline.h"
 #include "render/DrawOrder.h"
-#include "render/ForwardPushConstants.h"
 #include "render/ParticleSystem.h"
 #include "scene/GlkCamera.h"
 #include "scene/GlkGameObject.h"

@@ -6,7 +6,7 @@
 
 #include <glm/glm.hpp>
 
-#include "render/Particle.h"
+#include "pipeline/Particle.h"
 
 namespace glk {
 

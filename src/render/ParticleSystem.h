@@ -8,7 +8,7 @@
 #include <glm/glm.hpp>
 
 #include "gpu/GlkDevice.h"
-#include "render/Particle.h"
+#include "pipeline/Particle.h"
 #include "scene/TransformComponent.h"
 
 namespace glk {

@@ -1,6 +1,6 @@
 #include "window/GlkWindow.h"
 
-#include "gpu/VkCheck.h"
+#include "core/VkCheck.h"
 
 #define GLFW_INCLUDE_VULKAN
 #include <GLFW/glfw3.h>

@@ -7,7 +7,7 @@
 
 #include "E2eHarness.h"
 #include "RunDirectory.h"
-#include "gpu/FaultInjection.h"
+#include "core/FaultInjection.h"
 
 namespace glk::test {
 namespace {

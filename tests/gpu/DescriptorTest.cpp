@@ -5,9 +5,9 @@
 
 #include "GpuFixture.h"
 #include "PipelineKit.h"
+#include "assets/ForwardPushConstants.h"
 #include "assets/Vertex.h"
-#include "render/ForwardPushConstants.h"
-#include "render/Particle.h"
+#include "pipeline/Particle.h"
 #include "scene/GlkCamera.h"
 
 namespace glk::test {

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "GpuFixture.h"
-#include "gpu/FaultInjection.h"
-#include "gpu/VulkanError.h"
+#include "core/FaultInjection.h"
+#include "core/VulkanError.h"
 
 namespace glk::test {
 namespace {

@@ -14,7 +14,7 @@
 #include "GpuFixture.h"
 #include "ImageFile.h"
 #include "assets/GlkModel.h"
-#include "gpu/VkCheck.h"
+#include "core/VkCheck.h"
 #include "pipeline/GlkDescriptor.h"
 #include "present/GlkSwapChain.h"
 #include "render/ForwardRenderSystem.h"

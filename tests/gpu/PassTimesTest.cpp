@@ -1,9 +1,9 @@
 #include <optional>
 
 #include "GpuFixture.h"
-#include "app/FramePass.h"
 #include "gpu/GpuBuffer.h"
 #include "overlay/PassTimes.h"
+#include "present/FramePass.h"
 #include "present/GlkRenderer.h"
 
 namespace glk::test {

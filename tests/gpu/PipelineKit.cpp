@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "GpuFixture.h"
-#include "gpu/VkCheck.h"
+#include "core/VkCheck.h"
 
 namespace glk::test {
 

@@ -10,9 +10,9 @@
 #include "ForeignResize.h"
 #include "GpuFixture.h"
 #include "PresentFrames.h"
+#include "assets/ForwardPushConstants.h"
 #include "pipeline/GlkDescriptor.h"
 #include "present/GlkRenderer.h"
-#include "render/ForwardPushConstants.h"
 #include "render/ForwardRenderSystem.h"
 #include "render/ParticleSystem.h"
 

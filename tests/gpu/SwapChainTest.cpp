@@ -4,8 +4,8 @@
 
 #include "GpuFixture.h"
 #include "PresentFrames.h"
+#include "pipeline/Particle.h"
 #include "present/GlkSwapChain.h"
-#include "render/Particle.h"
 
 namespace glk::test {
 namespace {

@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "assets/ForwardPushConstants.h"
 #include "assets/Vertex.h"
-#include "render/ForwardPushConstants.h"
-#include "render/Particle.h"
+#include "pipeline/Particle.h"
 
 namespace glk {
 namespace {

@@ -2,8 +2,8 @@
 
 #include <vulkan/vulkan.h>
 
-#include "gpu/FaultInjection.h"
-#include "gpu/VulkanError.h"
+#include "core/FaultInjection.h"
+#include "core/VulkanError.h"
 
 namespace glk {
 

@@ -1,4 +1,4 @@
-#include "gpu/FaultInjection.h"
+#include "core/FaultInjection.h"
 
 #if GLK_FAULT_INJECTION
 

@@ -1,4 +1,4 @@
-#include "render/Particle.h"
+#include "pipeline/Particle.h"
 
 namespace glk {
 
