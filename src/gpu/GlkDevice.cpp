@@ -386,6 +386,11 @@ std::vector<VkCommandBuffer> GlkDevice::allocateComputeCommandBuffers(uint64_t c
 uint32_t GlkDevice::selectMemoryType(uint32_t typeFilter, VkMemoryPropertyFlags properties) const {
     VkPhysicalDeviceMemoryProperties memory{};
     vkGetPhysicalDeviceMemoryProperties(physicalDevice_, &memory);
+    return pickMemoryType(memory, typeFilter, properties);
+}
+
+uint32_t GlkDevice::pickMemoryType(const VkPhysicalDeviceMemoryProperties& memory, uint32_t typeFilter,
+                                   VkMemoryPropertyFlags properties) {
     for (uint32_t i = 0; i < memory.memoryTypeCount; ++i) {
         if ((typeFilter & (1u << i)) != 0 && (memory.memoryTypes[i].propertyFlags & properties) == properties) {
             return i;

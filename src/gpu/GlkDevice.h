@@ -72,6 +72,10 @@ public:
 
     // Resource helpers: one allocation per buffer or image, bound at offset 0.
     uint32_t selectMemoryType(uint32_t typeFilter, VkMemoryPropertyFlags properties) const;
+    // Its rule over a given table: the lowest type the filter allows that has every requested
+    // flag. Apart so that it can be tried on tables unlike the one this driver offers.
+    static uint32_t pickMemoryType(const VkPhysicalDeviceMemoryProperties& memory, uint32_t typeFilter,
+                                   VkMemoryPropertyFlags properties);
     VkFormat selectSupportedFormat(const std::vector<VkFormat>& candidates, VkImageTiling tiling,
                                    VkFormatFeatureFlags features) const;
     GpuBuffer makeBuffer(VkDeviceSize size, VkBufferUsageFlags usage, VkMemoryPropertyFlags properties) const;

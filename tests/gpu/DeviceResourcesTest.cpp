@@ -1,7 +1,6 @@
 #include <bit>
 #include <cstring>
 #include <functional>
-#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -25,15 +24,19 @@ protected:
         return table.memoryTypeCount == 32 ? ~0u : (1u << table.memoryTypeCount) - 1;
     }
 
-    // The reference answer: the lowest index allowed by the filter whose flags hold every request.
-    static std::optional<uint32_t> lowestQualifying(const VkPhysicalDeviceMemoryProperties& table, uint32_t filter,
-                                                    VkMemoryPropertyFlags wanted) {
+    static bool typeHasFlags(const VkPhysicalDeviceMemoryProperties& table, uint32_t index,
+                             VkMemoryPropertyFlags wanted) {
+        return (table.memoryTypes[index].propertyFlags & wanted) == wanted;
+    }
+
+    static bool someTypeQualifies(const VkPhysicalDeviceMemoryProperties& table, uint32_t filter,
+                                  VkMemoryPropertyFlags wanted) {
         for (uint32_t i = 0; i < table.memoryTypeCount; ++i) {
-            if ((filter & (1u << i)) != 0 && (table.memoryTypes[i].propertyFlags & wanted) == wanted) {
-                return i;
+            if ((filter & (1u << i)) != 0 && typeHasFlags(table, i, wanted)) {
+                return true;
             }
         }
-        return std::nullopt;
+        return false;
     }
 
     static VkFormatProperties formatProperties(VkFormat format) {
@@ -72,7 +75,9 @@ protected:
 
 // ------------------------------------------------------------------ memory types
 
-TEST_F(DeviceResourcesTest, MemoryTypeIsTheLowestQualifyingIndexOfTheRealTable) {
+// Which of several qualifying types wins is tried on made-up tables without a GPU; here, on the
+// driver's own table, the chosen type must be one the filter allows and have what was asked.
+TEST_F(DeviceResourcesTest, MemoryTypeOfTheRealTableIsAllowedAndHasTheRequestedFlags) {
     const VkPhysicalDeviceMemoryProperties table = memoryTable();
     ASSERT_GT(table.memoryTypeCount, 0u);
     const VkMemoryPropertyFlags requests[] = {
@@ -82,19 +87,23 @@ TEST_F(DeviceResourcesTest, MemoryTypeIsTheLowestQualifyingIndexOfTheRealTable) 
         VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT | VK_MEMORY_PROPERTY_HOST_COHERENT_BIT,
         VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT | VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT,
     };
+    std::vector<uint32_t> filters{allTypes(table)};
+    for (uint32_t i = 0; i < table.memoryTypeCount; ++i) {
+        filters.push_back(1u << i);
+        filters.push_back(allTypes(table) & ~(1u << i));
+    }
     for (VkMemoryPropertyFlags wanted : requests) {
-        const std::optional<uint32_t> first = lowestQualifying(table, allTypes(table), wanted);
-        ASSERT_TRUE(first) << "every driver offers memory with flags " << wanted;
-        EXPECT_EQ(device().selectMemoryType(allTypes(table), wanted), *first) << "flags " << wanted;
-        EXPECT_EQ(device().selectMemoryType(1u << *first, wanted), *first) << "flags " << wanted;
-
-        // Without the first qualifying type the next one is taken, or there is none.
-        const uint32_t withoutFirst = allTypes(table) & ~(1u << *first);
-        if (const std::optional<uint32_t> next = lowestQualifying(table, withoutFirst, wanted)) {
-            EXPECT_EQ(device().selectMemoryType(withoutFirst, wanted), *next) << "flags " << wanted;
-        } else {
-            expectError([&] { device().selectMemoryType(withoutFirst, wanted); },
-                        "failed to find suitable memory type!");
+        ASSERT_TRUE(someTypeQualifies(table, allTypes(table), wanted)) << "every driver offers flags " << wanted;
+        for (uint32_t filter : filters) {
+            SCOPED_TRACE(testing::Message() << "flags " << wanted << " filter " << filter);
+            if (!someTypeQualifies(table, filter, wanted)) {
+                expectError([&] { device().selectMemoryType(filter, wanted); }, "failed to find suitable memory type!");
+                continue;
+            }
+            const uint32_t chosen = device().selectMemoryType(filter, wanted);
+            ASSERT_LT(chosen, table.memoryTypeCount);
+            EXPECT_NE(filter & (1u << chosen), 0u) << "type " << chosen;
+            EXPECT_TRUE(typeHasFlags(table, chosen, wanted)) << "type " << chosen;
         }
     }
 }
@@ -115,7 +124,7 @@ TEST_F(DeviceResourcesTest, MemoryTypeOutsideFilterOrTableOrFlagsIsAnError) {
     const VkPhysicalDeviceMemoryProperties table = memoryTable();
     VkMemoryPropertyFlags nobodyHas = 0;
     for (VkMemoryPropertyFlags bit : {VK_MEMORY_PROPERTY_PROTECTED_BIT, VK_MEMORY_PROPERTY_LAZILY_ALLOCATED_BIT}) {
-        if (!lowestQualifying(table, allTypes(table), bit)) {
+        if (!someTypeQualifies(table, allTypes(table), bit)) {
             nobodyHas = bit;
         }
     }

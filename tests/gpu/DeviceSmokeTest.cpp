@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "GpuFixture.h"
+#include "gpu/GpuRequirements.h"
 
 namespace glk::test {
 namespace {
@@ -46,16 +47,26 @@ TEST_F(DeviceSmokeTest, OneFamilyServesGraphicsComputeAndPresentThroughOneQueue)
     EXPECT_EQ(device().computeQueue(), device().graphicsQueue());
 }
 
-TEST_F(DeviceSmokeTest, ChosenGpuQualifiesAndItsPropertiesAreKept) {
+// The properties are read once, when the GPU is chosen, and kept for those who need them later:
+// the start-up line and the overlay show the name, the texture loader bounds images by the 2D
+// limit, the shared sampler takes the anisotropy limit and the pass timer the timestamp period.
+// A device that qualifies has a Vulkan 1.2 version, and Vulkan promises every device at least
+// 4096 texels in 2D and, with anisotropic filtering (which the program requires), 16 as its limit.
+TEST_F(DeviceSmokeTest, ChosenGpuQualifiesAndItsKeptPropertiesHoldWhatItsUsersRead) {
     const VkPhysicalDevice gpu = device().physicalDevice();
     ASSERT_NE(gpu, VK_NULL_HANDLE);
     const SurfaceSupport support = device().querySurfaceSupport(gpu);
     EXPECT_FALSE(support.formats.empty());
     EXPECT_FALSE(support.presentModes.empty());
-    VkPhysicalDeviceProperties properties{};
-    vkGetPhysicalDeviceProperties(gpu, &properties);
-    EXPECT_EQ(std::string{device().gpuProperties().deviceName}, std::string{properties.deviceName});
-    EXPECT_EQ(device().gpuProperties().limits.maxSamplerAnisotropy, properties.limits.maxSamplerAnisotropy);
+
+    const VkPhysicalDeviceProperties& kept = device().gpuProperties();
+    EXPECT_GE(kept.apiVersion, GpuRequirements::API_VERSION);
+    const std::string name{kept.deviceName, strnlen(kept.deviceName, VK_MAX_PHYSICAL_DEVICE_NAME_SIZE)};
+    EXPECT_FALSE(name.empty());
+    EXPECT_LT(name.size(), size_t{VK_MAX_PHYSICAL_DEVICE_NAME_SIZE}) << "the name ends within its array";
+    EXPECT_GE(kept.limits.maxImageDimension2D, 4096u);
+    EXPECT_GE(kept.limits.maxSamplerAnisotropy, 16.0f);
+    EXPECT_GT(kept.limits.timestampPeriod, 0.0f);
     EXPECT_NE(device().sharedSampler(), VK_NULL_HANDLE);
     EXPECT_NE(device().commandPool(), VK_NULL_HANDLE);
 }

@@ -15,6 +15,15 @@ void expectNear(const glm::vec3& actual, const glm::vec3& expected, float tolera
     }
 }
 
+void expectNear(const glm::mat4& actual, const glm::mat4& expected, const char* name) {
+    for (int column = 0; column < 4; ++column) {
+        for (int row = 0; row < 4; ++row) {
+            EXPECT_NEAR(actual[column][row], expected[column][row], 1e-5f)
+                << name << " column " << column << " row " << row;
+        }
+    }
+}
+
 // An object that is moved, turned about all three axes and scaled unevenly, seen through a
 // projection-view matrix that is not symmetric, so swapped factors or columns show.
 class ObjectRecordTest : public ::testing::Test {
@@ -32,18 +41,24 @@ protected:
     SceneLights lights;
 };
 
-TEST_F(ObjectRecordTest, MatricesComeFromCameraAndTransform) {
+// Worked by hand: scale (2, 3, 4), a quarter yaw (+x to -z, +z to +x), then a move to
+// (1, 2, 3). The camera matrix is lopsided enough that its product with the model matrix
+// differs from the product taken the other way round.
+TEST_F(ObjectRecordTest, MatricesOfAHandWorkedPlacement) {
+    transform.scale = {2.0f, 3.0f, 4.0f};
+    transform.rotation = {0.0f, glm::half_pi<float>(), 0.0f};
+    transform.translation = {1.0f, 2.0f, 3.0f};
+    // Rows (1 0 2 0), (0 3 0 0), (0 0 -1 -1), (0 0 -1 0), written column by column.
+    projView = glm::mat4{{1, 0, 0, 0}, {0, 3, 0, 0}, {2, 0, -1, -1}, {0, 0, -1, 0}};
+
     const ForwardPushConstants record = ForwardRenderSystem::objectRecord(projView, transform, lights, {1920, 1080}, 0);
 
-    EXPECT_EQ(record.mvp, projView * transform.modelMatrix());
-    EXPECT_EQ(record.model, transform.modelMatrix());
-    const glm::mat3 normal = transform.normalMatrix();
-    for (int column = 0; column < 3; ++column) {
-        EXPECT_EQ(record.normalMatrix[column], glm::vec4(normal[column], 0.0f)) << "column " << column;
-    }
-    EXPECT_EQ(record.normalMatrix[3], glm::vec4(0.0f, 0.0f, 0.0f, 1.0f));
-    EXPECT_EQ(record.textureIndex, 0u);
-    EXPECT_EQ(record.textureFlags, 0u);
+    expectNear(record.model, glm::mat4{{0, 0, -2, 0}, {0, 3, 0, 0}, {4, 0, 0, 0}, {1, 2, 3, 1}}, "model");
+    // The camera matrix applied after the placement: each column is the camera matrix times
+    // the model's column, so the origin (1, 2, 3) goes to (7, 6, -4, -3).
+    expectNear(record.mvp, glm::mat4{{-4, 0, 2, 2}, {0, 9, 0, 0}, {4, 0, 0, 0}, {7, 6, -4, -3}}, "mvp");
+    // The scale is applied to normals as it is (2, not 1/2), and the fourth column keeps w.
+    expectNear(record.normalMatrix, glm::mat4{{0, 0, -2, 0}, {0, 3, 0, 0}, {4, 0, 0, 0}, {0, 0, 0, 1}}, "normal");
 }
 
 TEST_F(ObjectRecordTest, ScreenSizeAndDebugModeArePassedThrough) {

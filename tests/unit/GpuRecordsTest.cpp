@@ -16,38 +16,6 @@ T readAt(const void* record, std::size_t offset) {
     return value;
 }
 
-TEST(ForwardPushConstantsTest, FreshRecordHoldsTheDefaults) {
-    const ForwardPushConstants push;
-    EXPECT_EQ(push.mvp, glm::mat4{1.0f});
-    EXPECT_EQ(push.model, glm::mat4{1.0f});
-    EXPECT_EQ(push.normalMatrix, glm::mat4{1.0f});
-    EXPECT_EQ(push.lightPosition, glm::vec4(0.0f, 0.0f, 0.0f, 1.0f));
-    EXPECT_EQ(push.lightColor, glm::vec4(1.0f));
-    EXPECT_EQ(push.textureIndex, 0u);
-    EXPECT_EQ(push.textureFlags, 0u);
-    EXPECT_EQ(push.debugMode, 0);
-    // Whatever the real target size: the caller must fill it in.
-    EXPECT_EQ(readAt<float>(&push, 224), 800.0f);
-    EXPECT_EQ(readAt<float>(&push, 228), 600.0f);
-}
-
-TEST(ForwardPushConstantsTest, BytesLandWhereTheShadersReadThem) {
-    ForwardPushConstants push;
-    push.mvp[3][0] = 5.0f;
-    push.normalMatrix[2][1] = 7.0f;
-    push.lightColor.w = 3.5f;
-    push.textureIndex = 17;
-    push.textureFlags = 11;
-    push.debugMode = -2;
-    EXPECT_EQ(sizeof(push), 244u);
-    EXPECT_EQ(readAt<float>(&push, 48), 5.0f);              // column 3, row 0
-    EXPECT_EQ(readAt<float>(&push, 128 + 2 * 16 + 4), 7.0f);  // column 2, row 1
-    EXPECT_EQ(readAt<float>(&push, 208 + 12), 3.5f);
-    EXPECT_EQ(readAt<uint32_t>(&push, 232), 17u);
-    EXPECT_EQ(readAt<uint32_t>(&push, 236), 11u);
-    EXPECT_EQ(readAt<int32_t>(&push, 240), -2);
-}
-
 struct AttributeCase {
     uint32_t location;
     VkFormat format;

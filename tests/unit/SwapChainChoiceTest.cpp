@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <sstream>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "present/GlkSwapChain.h"
@@ -113,28 +115,45 @@ TEST(SwapChainChoiceTest, ImagesAreCopyableOnlyWhereTheSurfaceAllowsIt) {
               colour | VK_IMAGE_USAGE_TRANSFER_SRC_BIT);
 }
 
-TEST(SwapChainChoiceTest, ComputeRecorderForwardsAllFiveArgumentsInOrder) {
-    struct Seen {
-        VkCommandBuffer buffer = VK_NULL_HANDLE;
-        VkPipelineLayout layout = VK_NULL_HANDLE;
-        VkPipeline pipeline = VK_NULL_HANDLE;
-        uint64_t count = 0;
-        uint64_t slot = 0;
-        int calls = 0;
-    } seen;
-    auto record = [&seen](VkCommandBuffer b, VkPipelineLayout l, VkPipeline p, uint64_t c, uint64_t s) {
-        seen = {b, l, p, c, s, seen.calls + 1};
-    };
-    const ComputeRecorder recorder{record};
+// Keeps every call in its own members: calls that reached a copy of it would leave them empty.
+struct DispatchLog {
+    std::vector<VkCommandBuffer> buffers;
+    std::vector<VkPipelineLayout> layouts;
+    std::vector<VkPipeline> pipelines;
+    std::vector<uint64_t> counts;
+    std::vector<uint64_t> slots;
+
+    void operator()(VkCommandBuffer buffer, VkPipelineLayout layout, VkPipeline pipeline, uint64_t count,
+                    uint64_t slot) {
+        buffers.push_back(buffer);
+        layouts.push_back(layout);
+        pipelines.push_back(pipeline);
+        counts.push_back(count);
+        slots.push_back(slot);
+    }
+};
+
+template <typename Handle>
+Handle handle(uintptr_t value) {
+    return reinterpret_cast<Handle>(value);
+}
+
+// Made and copied on every frame: nothing may be allocated or freed, as a std::function would.
+static_assert(std::is_trivially_copyable_v<ComputeRecorder>);
+
+TEST(ComputeRecorderTest, RecorderAndItsCopiesCallTheOneCallableItRefersTo) {
+    DispatchLog log;
+    const ComputeRecorder recorder{log};
     const ComputeRecorder copy = recorder;
-    copy(reinterpret_cast<VkCommandBuffer>(0x10), reinterpret_cast<VkPipelineLayout>(0x20),
-         reinterpret_cast<VkPipeline>(0x30), 131072, 1);
-    EXPECT_EQ(seen.calls, 1);
-    EXPECT_EQ(seen.buffer, reinterpret_cast<VkCommandBuffer>(0x10));
-    EXPECT_EQ(seen.layout, reinterpret_cast<VkPipelineLayout>(0x20));
-    EXPECT_EQ(seen.pipeline, reinterpret_cast<VkPipeline>(0x30));
-    EXPECT_EQ(seen.count, 131072u);
-    EXPECT_EQ(seen.slot, 1u);
+    recorder(handle<VkCommandBuffer>(0x10), handle<VkPipelineLayout>(0x20), handle<VkPipeline>(0x30), 131072, 1);
+    copy(handle<VkCommandBuffer>(0x11), handle<VkPipelineLayout>(0x21), handle<VkPipeline>(0x31), 1000, 0);
+
+    EXPECT_EQ(log.buffers, (std::vector{handle<VkCommandBuffer>(0x10), handle<VkCommandBuffer>(0x11)}));
+    EXPECT_EQ(log.layouts, (std::vector{handle<VkPipelineLayout>(0x20), handle<VkPipelineLayout>(0x21)}));
+    EXPECT_EQ(log.pipelines, (std::vector{handle<VkPipeline>(0x30), handle<VkPipeline>(0x31)}));
+    // Count and slot have the same type, so only their values tell them apart.
+    EXPECT_EQ(log.counts, (std::vector<uint64_t>{131072, 1000}));
+    EXPECT_EQ(log.slots, (std::vector<uint64_t>{1, 0}));
 }
 
 }  // namespace
