@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "assets/ForwardPushConstants.h"
 #include "assets/Vertex.h"
 #include "pipeline/Particle.h"
 
