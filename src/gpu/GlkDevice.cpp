@@ -17,6 +17,8 @@ namespace glk {
 namespace {
 constexpr VkMemoryPropertyFlags HOST_MEMORY =
     VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT | VK_MEMORY_PROPERTY_HOST_COHERENT_BIT;
+// A lost surface or exhausted memory, not a GPU without presentation: that is an answer.
+constexpr const char* SURFACE_QUERY_FAILURE = "failed to query surface support!";
 }  // namespace
 
 GlkDevice::GlkDevice(GlkWindow& window) : window_{window} {
@@ -71,17 +73,19 @@ VkDebugUtilsMessengerCreateInfoEXT GlkDevice::debugMessengerInfo() {
 
 void GlkDevice::buildInstance() {
     if (validationEnabled_) {
+        // Layers that cannot be listed cannot be found either.
+        constexpr const char* LAYERS_MISSING = "validation layers requested, but not available!";
         uint32_t layerCount = 0;
-        vkEnumerateInstanceLayerProperties(&layerCount, nullptr);
+        vkCheck(vkEnumerateInstanceLayerProperties(&layerCount, nullptr), LAYERS_MISSING);
         std::vector<VkLayerProperties> available(layerCount);
-        vkEnumerateInstanceLayerProperties(&layerCount, available.data());
+        vkCheck(vkEnumerateInstanceLayerProperties(&layerCount, available.data()), LAYERS_MISSING);
         for (const char* wanted : requestedLayers_) {
             bool found = false;
             for (const auto& layer : available) {
                 found = found || std::strcmp(wanted, layer.layerName) == 0;
             }
             if (!found) {
-                throw std::runtime_error("validation layers requested, but not available!");
+                throw std::runtime_error(LAYERS_MISSING);
             }
         }
     }
@@ -130,10 +134,12 @@ std::vector<const char*> GlkDevice::instanceExtensionList() const {
 }
 
 void GlkDevice::reportInstanceExtensions() const {
+    // Extensions that cannot be listed cannot be found either.
+    constexpr const char* EXTENSION_MISSING = "Missing required glfw extension";
     uint32_t count = 0;
-    vkEnumerateInstanceExtensionProperties(nullptr, &count, nullptr);
+    vkCheck(vkEnumerateInstanceExtensionProperties(nullptr, &count, nullptr), EXTENSION_MISSING);
     std::vector<VkExtensionProperties> available(count);
-    vkEnumerateInstanceExtensionProperties(nullptr, &count, available.data());
+    vkCheck(vkEnumerateInstanceExtensionProperties(nullptr, &count, available.data()), EXTENSION_MISSING);
 
     std::cout << "available extensions:" << std::endl;
     std::unordered_set<std::string> names;
@@ -145,7 +151,7 @@ void GlkDevice::reportInstanceExtensions() const {
     for (const char* required : instanceExtensionList()) {
         std::cout << '\t' << required << std::endl;
         if (names.count(required) == 0) {
-            throw std::runtime_error("Missing required glfw extension");
+            throw std::runtime_error(EXTENSION_MISSING);
         }
     }
 }
@@ -188,14 +194,16 @@ std::optional<size_t> GlkDevice::pickGpu(const std::vector<GpuCandidate>& candid
 }
 
 void GlkDevice::choosePhysicalDevice() {
+    // GPUs that cannot be listed are as good as none.
+    constexpr const char* NO_GPUS = "failed to find GPUs with Vulkan support!";
     uint32_t count = 0;
-    vkEnumeratePhysicalDevices(instance_.get(), &count, nullptr);
+    vkCheck(vkEnumeratePhysicalDevices(instance_.get(), &count, nullptr), NO_GPUS);
     if (count == 0) {
-        throw std::runtime_error("failed to find GPUs with Vulkan support!");
+        throw std::runtime_error(NO_GPUS);
     }
     std::cout << "Device count: " << count << std::endl;
     std::vector<VkPhysicalDevice> gpus(count);
-    vkEnumeratePhysicalDevices(instance_.get(), &count, gpus.data());
+    vkCheck(vkEnumeratePhysicalDevices(instance_.get(), &count, gpus.data()), NO_GPUS);
 
     std::vector<GpuCandidate> candidates;
     for (VkPhysicalDevice gpu : gpus) {
@@ -245,9 +253,10 @@ GpuAbilities GlkDevice::abilitiesOf(VkPhysicalDevice gpu) const {
 
 bool GlkDevice::deviceExtensionsPresent(VkPhysicalDevice gpu) const {
     uint32_t count = 0;
-    vkEnumerateDeviceExtensionProperties(gpu, nullptr, &count, nullptr);
+    vkCheck(vkEnumerateDeviceExtensionProperties(gpu, nullptr, &count, nullptr), "failed to query device extensions!");
     std::vector<VkExtensionProperties> available(count);
-    vkEnumerateDeviceExtensionProperties(gpu, nullptr, &count, available.data());
+    vkCheck(vkEnumerateDeviceExtensionProperties(gpu, nullptr, &count, available.data()),
+            "failed to query device extensions!");
     std::set<std::string> missing(requiredDeviceExtensions_.begin(), requiredDeviceExtensions_.end());
     for (const auto& extension : available) {
         missing.erase(extension.extensionName);
@@ -268,7 +277,7 @@ QueueFamilyChoice GlkDevice::locateQueueFamilies(VkPhysicalDevice gpu) const {
             choice.graphicsFound = true;
         }
         VkBool32 presentSupport = VK_FALSE;
-        vkGetPhysicalDeviceSurfaceSupportKHR(gpu, i, surface_.get(), &presentSupport);
+        vkCheck(vkGetPhysicalDeviceSurfaceSupportKHR(gpu, i, surface_.get(), &presentSupport), SURFACE_QUERY_FAILURE);
         if (families[i].queueCount > 0 && presentSupport) {
             choice.presentFamily = i;
             choice.presentFound = true;
@@ -282,18 +291,21 @@ QueueFamilyChoice GlkDevice::locateQueueFamilies(VkPhysicalDevice gpu) const {
 
 SurfaceSupport GlkDevice::querySurfaceSupport(VkPhysicalDevice gpu) const {
     SurfaceSupport support;
-    vkGetPhysicalDeviceSurfaceCapabilitiesKHR(gpu, surface_.get(), &support.capabilities);
+    const VkSurfaceKHR surface = surface_.get();
+    vkCheck(vkGetPhysicalDeviceSurfaceCapabilitiesKHR(gpu, surface, &support.capabilities), SURFACE_QUERY_FAILURE);
     uint32_t count = 0;
-    vkGetPhysicalDeviceSurfaceFormatsKHR(gpu, surface_.get(), &count, nullptr);
+    vkCheck(vkGetPhysicalDeviceSurfaceFormatsKHR(gpu, surface, &count, nullptr), SURFACE_QUERY_FAILURE);
     if (count != 0) {
         support.formats.resize(count);
-        vkGetPhysicalDeviceSurfaceFormatsKHR(gpu, surface_.get(), &count, support.formats.data());
+        vkCheck(vkGetPhysicalDeviceSurfaceFormatsKHR(gpu, surface, &count, support.formats.data()),
+                SURFACE_QUERY_FAILURE);
     }
     count = 0;
-    vkGetPhysicalDeviceSurfacePresentModesKHR(gpu, surface_.get(), &count, nullptr);
+    vkCheck(vkGetPhysicalDeviceSurfacePresentModesKHR(gpu, surface, &count, nullptr), SURFACE_QUERY_FAILURE);
     if (count != 0) {
         support.presentModes.resize(count);
-        vkGetPhysicalDeviceSurfacePresentModesKHR(gpu, surface_.get(), &count, support.presentModes.data());
+        vkCheck(vkGetPhysicalDeviceSurfacePresentModesKHR(gpu, surface, &count, support.presentModes.data()),
+                SURFACE_QUERY_FAILURE);
     }
     return support;
 }

@@ -17,6 +17,9 @@ namespace {
 constexpr uint64_t NO_TIMEOUT = std::numeric_limits<uint64_t>::max();
 constexpr const char* SYNC_FAILURE = "failed to create synchronization objects for a frame!";
 constexpr const char* VIEW_FAILURE = "failed to create texture image view!";
+constexpr const char* SWAPCHAIN_FAILURE = "failed to create swap chain!";
+constexpr const char* DRAW_SUBMIT_FAILURE = "failed to submit draw command buffer!";
+constexpr const char* COMPUTE_SUBMIT_FAILURE = "failed to submit compute command buffer!";
 }  // namespace
 
 GlkSwapChain::GlkSwapChain(GlkDevice& device, VkExtent2D windowExtent) : device_{device}, windowExtent_{windowExtent} {
@@ -126,12 +129,14 @@ void GlkSwapChain::buildSwapchain() {
     info.presentMode = presentMode;
     info.clipped = VK_TRUE;
     info.oldSwapchain = previous_ ? previous_->swapchain_.get() : VK_NULL_HANDLE;
-    swapchain_ = device_.create(info, "failed to create swap chain!");
+    swapchain_ = device_.create(info, SWAPCHAIN_FAILURE);
 
+    // The images are part of making the swap chain: without them there is none to use.
     uint32_t count = 0;
-    vkGetSwapchainImagesKHR(device_.logicalDevice(), swapchain_.get(), &count, nullptr);
+    vkCheck(vkGetSwapchainImagesKHR(device_.logicalDevice(), swapchain_.get(), &count, nullptr), SWAPCHAIN_FAILURE);
     images_.resize(count);
-    vkGetSwapchainImagesKHR(device_.logicalDevice(), swapchain_.get(), &count, images_.data());
+    vkCheck(vkGetSwapchainImagesKHR(device_.logicalDevice(), swapchain_.get(), &count, images_.data()),
+            SWAPCHAIN_FAILURE);
 
     imageFormat_ = surfaceFormat.format;
     extent_ = extent;
@@ -241,9 +246,10 @@ VkResult GlkSwapChain::submitFrame(const VkCommandBuffer* commandBuffer, const u
     submitInfo.signalSemaphoreCount = 1;
     submitInfo.pSignalSemaphores = renderFinished_[*imageIndex].address();
 
-    vkResetFences(device, 1, frame.inFlight.address());
+    // Resetting the fence is part of the submission and fails with its line.
+    vkCheck(vkResetFences(device, 1, frame.inFlight.address()), DRAW_SUBMIT_FAILURE);
     vkCheck(vkQueueSubmit(device_.graphicsQueue(), 1, &submitInfo, frame.inFlight.get()),
-            "failed to submit draw command buffer!");
+            DRAW_SUBMIT_FAILURE);
 
     VkPresentInfoKHR presentInfo{};
     presentInfo.sType = VK_STRUCTURE_TYPE_PRESENT_INFO_KHR;
@@ -268,8 +274,9 @@ void GlkSwapChain::submitCompute(const std::vector<VkCommandBuffer>& commandBuff
     waitForFence(frame.computeInFlight.get());
     // Host-coherent memory: the submission below makes the write visible without a flush.
     std::memcpy(mapped[slot], params, sizeof(ParticleComputeParams));
-    vkResetFences(device, 1, frame.computeInFlight.address());
-    vkResetCommandBuffer(commandBuffers[slot], 0);
+    // Resetting the slot is part of the submission and fails with its line.
+    vkCheck(vkResetFences(device, 1, frame.computeInFlight.address()), COMPUTE_SUBMIT_FAILURE);
+    vkCheck(vkResetCommandBuffer(commandBuffers[slot], 0), COMPUTE_SUBMIT_FAILURE);
     recorder(commandBuffers[slot], layout, pipeline, count, slot);
 
     VkSubmitInfo submitInfo{};
@@ -280,7 +287,7 @@ void GlkSwapChain::submitCompute(const std::vector<VkCommandBuffer>& commandBuff
     submitInfo.signalSemaphoreCount = 1;
     submitInfo.pSignalSemaphores = frame.computeFinished.address();
     vkCheck(vkQueueSubmit(device_.computeQueue(), 1, &submitInfo, frame.computeInFlight.get()),
-            "failed to submit compute command buffer!");
+            COMPUTE_SUBMIT_FAILURE);
 }
 
 void GlkSwapChain::drawFrameVertexBuffer(VkCommandBuffer commandBuffer, const std::vector<VkBuffer>& buffers,
