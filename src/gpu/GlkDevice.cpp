@@ -29,9 +29,40 @@ GlkDevice::GlkDevice(GlkWindow& window) : window_{window} {
     surface_ = {instance_.get(), window_.createSurface(instance_.get()), vkDestroySurfaceKHR};
     choosePhysicalDevice();
     buildLogicalDevice();
+#if GLK_VALIDATION
+    if (validationEnabled_) {
+        loadObjectNaming();
+    }
+#endif
+    nameObject(logicalDevice_, "logical device");
+    nameObject(surface_, "window surface");
+    nameObject(graphicsQueue_, "graphics and compute queue");
+    if (presentQueue_ != graphicsQueue_) {
+        nameObject(presentQueue_, "present queue");
+    }
     buildCommandPool();
     buildSharedSampler();
 }
+
+#if GLK_VALIDATION
+void GlkDevice::loadObjectNaming() {
+    // Through the instance, so that the loader hands the call to every layer on the way.
+    setObjectName_ = reinterpret_cast<PFN_vkSetDebugUtilsObjectNameEXT>(
+        vkGetInstanceProcAddr(instance_.get(), "vkSetDebugUtilsObjectNameEXT"));
+}
+
+void GlkDevice::setObjectName(VkObjectType type, uint64_t handle, const std::string& name) const {
+    if (setObjectName_ == nullptr || handle == 0) {
+        return;
+    }
+    VkDebugUtilsObjectNameInfoEXT info{};
+    info.sType = VK_STRUCTURE_TYPE_DEBUG_UTILS_OBJECT_NAME_INFO_EXT;
+    info.objectType = type;
+    info.objectHandle = handle;
+    info.pObjectName = name.c_str();
+    vkCheck(setObjectName_(logicalDevice(), &info), "failed to name a Vulkan object!");
+}
+#endif
 
 namespace {
 
@@ -173,6 +204,10 @@ void GlkDevice::installDebugMessenger() {
 VKAPI_ATTR VkBool32 VKAPI_CALL
 GlkDevice::validationMessageSink(VkDebugUtilsMessageSeverityFlagBitsEXT, VkDebugUtilsMessageTypeFlagsEXT,
                                  const VkDebugUtilsMessengerCallbackDataEXT* callbackData, void*) {
+    if (std::vector<std::string>* diverted = divertedMessages.load()) {
+        diverted->emplace_back(callbackData->pMessage);
+        return VK_FALSE;
+    }
     ++validationMessages;
     std::cerr << "validation layer: " << callbackData->pMessage << std::endl;
     return VK_FALSE;
@@ -358,6 +393,7 @@ void GlkDevice::buildCommandPool() {
     info.flags = VK_COMMAND_POOL_CREATE_TRANSIENT_BIT | VK_COMMAND_POOL_CREATE_RESET_COMMAND_BUFFER_BIT;
     info.queueFamilyIndex = families.graphicsFamily;
     commandPool_ = create(info, "failed to create command pool!");
+    nameObject(commandPool_, "command pool");
 }
 
 void GlkDevice::buildSharedSampler() {
@@ -379,6 +415,7 @@ void GlkDevice::buildSharedSampler() {
     info.borderColor = VK_BORDER_COLOR_INT_OPAQUE_BLACK;
     info.unnormalizedCoordinates = VK_FALSE;
     sharedSampler_ = create(info, "failed to create texture sampler!");
+    nameObject(sharedSampler_, "shared texture sampler");
 }
 
 std::vector<VkCommandBuffer> GlkDevice::allocateComputeCommandBuffers(uint64_t count) const {
@@ -390,6 +427,9 @@ std::vector<VkCommandBuffer> GlkDevice::allocateComputeCommandBuffers(uint64_t c
     info.commandBufferCount = static_cast<uint32_t>(count);
     vkCheckCreation([&] { return vkAllocateCommandBuffers(logicalDevice(), &info, buffers.data()); },
                     "failed to allocate compute command buffers!");
+    for (size_t i = 0; i < buffers.size(); ++i) {
+        nameObject(buffers[i], "frame", i, "compute command buffer");
+    }
     return buffers;
 }
 
@@ -457,6 +497,7 @@ GpuImage GlkDevice::makeImage(const VkImageCreateInfo& info, VkMemoryPropertyFla
 
 GpuBuffer GlkDevice::uploadBuffer(const void* data, VkDeviceSize size, VkBufferUsageFlags usage) const {
     const GpuBuffer staging = makeBuffer(size, VK_BUFFER_USAGE_TRANSFER_SRC_BIT, HOST_MEMORY);
+    nameObject(staging, "upload staging buffer");
     staging.write(data, size, "failed to map staging buffer memory!");
     GpuBuffer buffer = makeBuffer(size, usage | VK_BUFFER_USAGE_TRANSFER_DST_BIT, VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT);
     copyBufferToBuffer(staging.buffer(), buffer.buffer(), size);
@@ -465,6 +506,7 @@ GpuBuffer GlkDevice::uploadBuffer(const void* data, VkDeviceSize size, VkBufferU
 
 GpuImage GlkDevice::uploadImage(const VkImageCreateInfo& info, const void* texels, VkDeviceSize size) const {
     const GpuBuffer staging = makeBuffer(size, VK_BUFFER_USAGE_TRANSFER_SRC_BIT, HOST_MEMORY);
+    nameObject(staging, "upload staging buffer");
     staging.write(texels, size, "failed to map staging buffer memory!");
     VkImageCreateInfo withTransfer = info;
     withTransfer.usage |= VK_IMAGE_USAGE_TRANSFER_DST_BIT;
@@ -520,6 +562,7 @@ VkCommandBuffer GlkDevice::beginOneTimeCommands() const {
     VkCommandBuffer commandBuffer = VK_NULL_HANDLE;
     vkCheckCreation([&] { return vkAllocateCommandBuffers(logicalDevice(), &allocInfo, &commandBuffer); },
                     "failed to allocate one-time command buffer!");
+    nameObject(commandBuffer, "one-time command buffer");
 
     VkCommandBufferBeginInfo beginInfo{};
     beginInfo.sType = VK_STRUCTURE_TYPE_COMMAND_BUFFER_BEGIN_INFO;

@@ -130,6 +130,7 @@ void GlkSwapChain::buildSwapchain() {
     info.clipped = VK_TRUE;
     info.oldSwapchain = previous_ ? previous_->swapchain_.get() : VK_NULL_HANDLE;
     swapchain_ = device_.create(info, SWAPCHAIN_FAILURE);
+    device_.nameObject(swapchain_, "swap chain");
 
     // The images are part of making the swap chain: without them there is none to use.
     uint32_t count = 0;
@@ -137,6 +138,9 @@ void GlkSwapChain::buildSwapchain() {
     images_.resize(count);
     vkCheck(vkGetSwapchainImagesKHR(device_.logicalDevice(), swapchain_.get(), &count, images_.data()),
             SWAPCHAIN_FAILURE);
+    for (uint32_t i = 0; i < count; ++i) {
+        device_.nameObject(images_[i], "swap chain image", i);
+    }
 
     imageFormat_ = surfaceFormat.format;
     extent_ = extent;
@@ -144,13 +148,15 @@ void GlkSwapChain::buildSwapchain() {
 
 void GlkSwapChain::buildImageViews() {
     imageViews_.reserve(images_.size());
-    for (VkImage image : images_) {
-        imageViews_.push_back(device_.makeImageView(image, imageFormat_, VK_IMAGE_ASPECT_COLOR_BIT, VIEW_FAILURE));
+    for (uint32_t i = 0; i < imageCount(); ++i) {
+        imageViews_.push_back(device_.makeImageView(images_[i], imageFormat_, VK_IMAGE_ASPECT_COLOR_BIT, VIEW_FAILURE));
+        device_.nameObject(imageViews_.back(), "swap chain image", i, "view");
     }
 }
 
 void GlkSwapChain::buildRenderPass() {
     renderPass_ = makePresentRenderPass(device_, imageFormat_, pickDepthFormat(), PresentPassOps{});
+    device_.nameObject(renderPass_, "presentation render pass");
 }
 
 void GlkSwapChain::buildDepthResources() {
@@ -161,9 +167,11 @@ void GlkSwapChain::buildDepthResources() {
     for (uint32_t i = 0; i < imageCount(); ++i) {
         DepthTarget& target = depthTargets_.emplace_back();
         target.image = device_.makeImage(info, VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT);
+        device_.nameObject(target.image, "swap chain depth image", i);
         // Only the depth aspect: the pass never touches stencil, even where the format has it.
         target.view =
             device_.makeImageView(target.image.image(), depthFormat_, VK_IMAGE_ASPECT_DEPTH_BIT, VIEW_FAILURE);
+        device_.nameObject(target.view, "swap chain depth image", i, "view");
     }
 }
 
@@ -180,6 +188,7 @@ void GlkSwapChain::buildFramebuffers() {
         info.height = extent_.height;
         info.layers = 1;
         framebuffers_.push_back(device_.create(info, "failed to create framebuffer!"));
+        device_.nameObject(framebuffers_.back(), "swap chain framebuffer", i);
     }
 }
 
@@ -196,6 +205,7 @@ void GlkSwapChain::buildSyncObjects() {
     renderFinished_.reserve(imageCount());
     for (uint32_t i = 0; i < imageCount(); ++i) {
         renderFinished_.push_back(device_.create(semaphoreInfo, SYNC_FAILURE));
+        device_.nameObject(renderFinished_.back(), "swap chain image", i, "render-finished semaphore");
     }
     frames_.reserve(FRAMES_IN_FLIGHT);
     for (uint64_t slot = 0; slot < FRAMES_IN_FLIGHT; ++slot) {
@@ -204,6 +214,10 @@ void GlkSwapChain::buildSyncObjects() {
         frame.computeFinished = device_.create(semaphoreInfo, SYNC_FAILURE);
         frame.inFlight = device_.create(fenceInfo, SYNC_FAILURE);
         frame.computeInFlight = device_.create(fenceInfo, SYNC_FAILURE);
+        device_.nameObject(frame.imageAvailable, "frame", slot, "image-available semaphore");
+        device_.nameObject(frame.computeFinished, "frame", slot, "compute-finished semaphore");
+        device_.nameObject(frame.inFlight, "frame", slot, "in-flight fence");
+        device_.nameObject(frame.computeInFlight, "frame", slot, "compute in-flight fence");
     }
 }
 
