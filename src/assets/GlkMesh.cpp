@@ -12,11 +12,13 @@ GlkMesh::GlkMesh(GlkDevice& device, const std::vector<Vertex>& vertices, const s
     const VkDeviceSize vertexBytes = sizeof(Vertex) * vertices_.size();
     vertexBuffer_ = device_->makeBuffer(vertexBytes, VK_BUFFER_USAGE_VERTEX_BUFFER_BIT,
                                         VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT | VK_MEMORY_PROPERTY_HOST_COHERENT_BIT);
+    device_->nameObject(vertexBuffer_, "mesh vertex buffer of", vertices_.size(), "vertices");
     vertexBuffer_.write(vertices_.data(), vertexBytes, "failed to map vertex buffer memory!");
     if (!indices_.empty()) {
         // Transfer source as well, so that the uploaded indices can be read back and checked.
         indexBuffer_ = device_->uploadBuffer(indices_.data(), sizeof(uint32_t) * indices_.size(),
                                              VK_BUFFER_USAGE_INDEX_BUFFER_BIT | VK_BUFFER_USAGE_TRANSFER_SRC_BIT);
+        device_->nameObject(indexBuffer_, "mesh index buffer of", indices_.size(), "indices");
     }
 }
 

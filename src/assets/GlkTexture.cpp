@@ -74,6 +74,8 @@ void GlkTexture::upload(const DecodedImage& decoded) {
     image_ = device_->uploadImage(textureImageInfo(width_, height_), decoded.pixels(), decoded.byteSize());
     imageView_ = device_->makeImageView(image_.image(), TEXTURE_FORMAT, VK_IMAGE_ASPECT_COLOR_BIT,
                                         "failed to create texture image view!");
+    device_->nameObject(image_, "texture", filePath_);
+    device_->nameObject(imageView_, "texture", filePath_, "view");
     // Only a texture that is complete takes an id, so failed loads leave no gaps.
     textureId_ = textureIdForPath(filePath_);
     imageInfo_ = {device_->sharedSampler(), imageView_.get(), VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL};

@@ -7,6 +7,7 @@
 #include "app/GlkApp.h"
 #include "app/RunObjects.h"
 #include "core/VkCheck.h"
+#include "overlay/PassTimes.h"
 
 namespace glk {
 
@@ -187,26 +188,16 @@ void FrameBenchmark::frameStarted(VkCommandBuffer commandBuffer) {
     collect(slot_);
     pending_[slot_] = counted_ ? kind_ : FrameKind::None;
     depthRestored_ = false;
-    // The compute pass's queries are reset in the compute command buffer, which is submitted
-    // before this one.
-    for (uint32_t pass = 0; pass < TIMER_PASSES; ++pass) {
-        if (pass != static_cast<uint32_t>(FramePass::ParticleCompute)) {
-            timer_.reset(commandBuffer, slot_, pass);
-        }
-    }
-    timer_.begin(commandBuffer, slot_, WHOLE_FRAME);
+    PassTimes::startFrame(timer_, commandBuffer, slot_, TIMER_PASSES, WHOLE_FRAME);
     recordStart_ = Clock::now();
 }
 
 void FrameBenchmark::passBegins(VkCommandBuffer commandBuffer, FramePass pass) {
-    const auto index = static_cast<uint32_t>(pass);
-    if (pass == FramePass::ParticleCompute) {
-        timer_.reset(commandBuffer, slot_, index);
-    }
+    PassTimes::preparePass(timer_, commandBuffer, slot_, pass);
     if (kind_ == FrameKind::Isolated) {
         beginAlone(commandBuffer, pass);
     } else {
-        timer_.begin(commandBuffer, slot_, index);
+        timer_.begin(commandBuffer, slot_, static_cast<uint32_t>(pass));
     }
 }
 
@@ -297,19 +288,11 @@ void FrameBenchmark::collectIsolatedPasses(uint32_t slot) {
 }
 
 void FrameBenchmark::collectScenePasses(uint32_t slot, uint64_t frameStart) {
-    const auto computePass = static_cast<uint32_t>(FramePass::ParticleCompute);
-    // The compute pass is alone in its command buffer.
-    if (const std::optional<PassTimer::Stamps> compute = timer_.read(slot, computePass)) {
-        passSamplesMs_[computePass].push_back(timer_.milliseconds(compute->begin, compute->end));
-    }
-    // The others follow one another in the frame's command buffer; those that did not run
-    // have no stamps.
-    uint64_t previousEnd = frameStart;
+    // Passes that did not run have no stamps and no sample.
+    const std::array<std::optional<double>, FRAME_PASS_COUNT> ms = PassTimes::passMs(timer_, slot, frameStart);
     for (uint32_t pass = 0; pass < TIMED_PASS_COUNT; ++pass) {
-        const std::optional<PassTimer::Stamps> stamps = pass == computePass ? std::nullopt : timer_.read(slot, pass);
-        if (stamps) {
-            passSamplesMs_[pass].push_back(timer_.milliseconds(previousEnd, stamps->end));
-            previousEnd = stamps->end;
+        if (ms[pass]) {
+            passSamplesMs_[pass].push_back(*ms[pass]);
         }
     }
 }

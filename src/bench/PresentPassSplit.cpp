@@ -34,7 +34,10 @@ void afterEarlierInstance(VkCommandBuffer commandBuffer, VkImage colourImage) {
 PresentPassSplit::PresentPassSplit(const GlkDevice& device, VkFormat colourFormat, VkFormat depthFormat)
     : device_{device},
       clearDepthPass_{makeRenderPass(colourFormat, depthFormat, VK_ATTACHMENT_LOAD_OP_CLEAR)},
-      resumePass_{makeRenderPass(colourFormat, depthFormat, VK_ATTACHMENT_LOAD_OP_LOAD)} {}
+      resumePass_{makeRenderPass(colourFormat, depthFormat, VK_ATTACHMENT_LOAD_OP_LOAD)} {
+    device.nameObject(clearDepthPass_, "bench depth-restoring presentation render pass");
+    device.nameObject(resumePass_, "bench resuming presentation render pass");
+}
 
 Owned<VkRenderPass> PresentPassSplit::makeRenderPass(VkFormat colourFormat, VkFormat depthFormat,
                                                      VkAttachmentLoadOp depthLoad) const {

@@ -17,6 +17,8 @@ namespace glk {
 namespace {
 constexpr VkMemoryPropertyFlags HOST_MEMORY =
     VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT | VK_MEMORY_PROPERTY_HOST_COHERENT_BIT;
+// A lost surface or exhausted memory, not a GPU without presentation: that is an answer.
+constexpr const char* SURFACE_QUERY_FAILURE = "failed to query surface support!";
 }  // namespace
 
 GlkDevice::GlkDevice(GlkWindow& window) : window_{window} {
@@ -27,9 +29,40 @@ GlkDevice::GlkDevice(GlkWindow& window) : window_{window} {
     surface_ = {instance_.get(), window_.createSurface(instance_.get()), vkDestroySurfaceKHR};
     choosePhysicalDevice();
     buildLogicalDevice();
+#if GLK_VALIDATION
+    if (validationEnabled_) {
+        loadObjectNaming();
+    }
+#endif
+    nameObject(logicalDevice_, "logical device");
+    nameObject(surface_, "window surface");
+    nameObject(graphicsQueue_, "graphics and compute queue");
+    if (presentQueue_ != graphicsQueue_) {
+        nameObject(presentQueue_, "present queue");
+    }
     buildCommandPool();
     buildSharedSampler();
 }
+
+#if GLK_VALIDATION
+void GlkDevice::loadObjectNaming() {
+    // Through the instance, so that the loader hands the call to every layer on the way.
+    setObjectName_ = reinterpret_cast<PFN_vkSetDebugUtilsObjectNameEXT>(
+        vkGetInstanceProcAddr(instance_.get(), "vkSetDebugUtilsObjectNameEXT"));
+}
+
+void GlkDevice::setObjectName(VkObjectType type, uint64_t handle, const std::string& name) const {
+    if (setObjectName_ == nullptr || handle == 0) {
+        return;
+    }
+    VkDebugUtilsObjectNameInfoEXT info{};
+    info.sType = VK_STRUCTURE_TYPE_DEBUG_UTILS_OBJECT_NAME_INFO_EXT;
+    info.objectType = type;
+    info.objectHandle = handle;
+    info.pObjectName = name.c_str();
+    vkCheck(setObjectName_(logicalDevice(), &info), "failed to name a Vulkan object!");
+}
+#endif
 
 namespace {
 
@@ -71,17 +104,19 @@ VkDebugUtilsMessengerCreateInfoEXT GlkDevice::debugMessengerInfo() {
 
 void GlkDevice::buildInstance() {
     if (validationEnabled_) {
+        // Layers that cannot be listed cannot be found either.
+        constexpr const char* LAYERS_MISSING = "validation layers requested, but not available!";
         uint32_t layerCount = 0;
-        vkEnumerateInstanceLayerProperties(&layerCount, nullptr);
+        vkCheck(vkEnumerateInstanceLayerProperties(&layerCount, nullptr), LAYERS_MISSING);
         std::vector<VkLayerProperties> available(layerCount);
-        vkEnumerateInstanceLayerProperties(&layerCount, available.data());
+        vkCheck(vkEnumerateInstanceLayerProperties(&layerCount, available.data()), LAYERS_MISSING);
         for (const char* wanted : requestedLayers_) {
             bool found = false;
             for (const auto& layer : available) {
                 found = found || std::strcmp(wanted, layer.layerName) == 0;
             }
             if (!found) {
-                throw std::runtime_error("validation layers requested, but not available!");
+                throw std::runtime_error(LAYERS_MISSING);
             }
         }
     }
@@ -130,10 +165,12 @@ std::vector<const char*> GlkDevice::instanceExtensionList() const {
 }
 
 void GlkDevice::reportInstanceExtensions() const {
+    // Extensions that cannot be listed cannot be found either.
+    constexpr const char* EXTENSION_MISSING = "Missing required glfw extension";
     uint32_t count = 0;
-    vkEnumerateInstanceExtensionProperties(nullptr, &count, nullptr);
+    vkCheck(vkEnumerateInstanceExtensionProperties(nullptr, &count, nullptr), EXTENSION_MISSING);
     std::vector<VkExtensionProperties> available(count);
-    vkEnumerateInstanceExtensionProperties(nullptr, &count, available.data());
+    vkCheck(vkEnumerateInstanceExtensionProperties(nullptr, &count, available.data()), EXTENSION_MISSING);
 
     std::cout << "available extensions:" << std::endl;
     std::unordered_set<std::string> names;
@@ -145,7 +182,7 @@ void GlkDevice::reportInstanceExtensions() const {
     for (const char* required : instanceExtensionList()) {
         std::cout << '\t' << required << std::endl;
         if (names.count(required) == 0) {
-            throw std::runtime_error("Missing required glfw extension");
+            throw std::runtime_error(EXTENSION_MISSING);
         }
     }
 }
@@ -167,6 +204,10 @@ void GlkDevice::installDebugMessenger() {
 VKAPI_ATTR VkBool32 VKAPI_CALL
 GlkDevice::validationMessageSink(VkDebugUtilsMessageSeverityFlagBitsEXT, VkDebugUtilsMessageTypeFlagsEXT,
                                  const VkDebugUtilsMessengerCallbackDataEXT* callbackData, void*) {
+    if (std::vector<std::string>* diverted = divertedMessages.load()) {
+        diverted->emplace_back(callbackData->pMessage);
+        return VK_FALSE;
+    }
     ++validationMessages;
     std::cerr << "validation layer: " << callbackData->pMessage << std::endl;
     return VK_FALSE;
@@ -188,14 +229,16 @@ std::optional<size_t> GlkDevice::pickGpu(const std::vector<GpuCandidate>& candid
 }
 
 void GlkDevice::choosePhysicalDevice() {
+    // GPUs that cannot be listed are as good as none.
+    constexpr const char* NO_GPUS = "failed to find GPUs with Vulkan support!";
     uint32_t count = 0;
-    vkEnumeratePhysicalDevices(instance_.get(), &count, nullptr);
+    vkCheck(vkEnumeratePhysicalDevices(instance_.get(), &count, nullptr), NO_GPUS);
     if (count == 0) {
-        throw std::runtime_error("failed to find GPUs with Vulkan support!");
+        throw std::runtime_error(NO_GPUS);
     }
     std::cout << "Device count: " << count << std::endl;
     std::vector<VkPhysicalDevice> gpus(count);
-    vkEnumeratePhysicalDevices(instance_.get(), &count, gpus.data());
+    vkCheck(vkEnumeratePhysicalDevices(instance_.get(), &count, gpus.data()), NO_GPUS);
 
     std::vector<GpuCandidate> candidates;
     for (VkPhysicalDevice gpu : gpus) {
@@ -245,9 +288,10 @@ GpuAbilities GlkDevice::abilitiesOf(VkPhysicalDevice gpu) const {
 
 bool GlkDevice::deviceExtensionsPresent(VkPhysicalDevice gpu) const {
     uint32_t count = 0;
-    vkEnumerateDeviceExtensionProperties(gpu, nullptr, &count, nullptr);
+    vkCheck(vkEnumerateDeviceExtensionProperties(gpu, nullptr, &count, nullptr), "failed to query device extensions!");
     std::vector<VkExtensionProperties> available(count);
-    vkEnumerateDeviceExtensionProperties(gpu, nullptr, &count, available.data());
+    vkCheck(vkEnumerateDeviceExtensionProperties(gpu, nullptr, &count, available.data()),
+            "failed to query device extensions!");
     std::set<std::string> missing(requiredDeviceExtensions_.begin(), requiredDeviceExtensions_.end());
     for (const auto& extension : available) {
         missing.erase(extension.extensionName);
@@ -268,7 +312,7 @@ QueueFamilyChoice GlkDevice::locateQueueFamilies(VkPhysicalDevice gpu) const {
             choice.graphicsFound = true;
         }
         VkBool32 presentSupport = VK_FALSE;
-        vkGetPhysicalDeviceSurfaceSupportKHR(gpu, i, surface_.get(), &presentSupport);
+        vkCheck(vkGetPhysicalDeviceSurfaceSupportKHR(gpu, i, surface_.get(), &presentSupport), SURFACE_QUERY_FAILURE);
         if (families[i].queueCount > 0 && presentSupport) {
             choice.presentFamily = i;
             choice.presentFound = true;
@@ -282,18 +326,21 @@ QueueFamilyChoice GlkDevice::locateQueueFamilies(VkPhysicalDevice gpu) const {
 
 SurfaceSupport GlkDevice::querySurfaceSupport(VkPhysicalDevice gpu) const {
     SurfaceSupport support;
-    vkGetPhysicalDeviceSurfaceCapabilitiesKHR(gpu, surface_.get(), &support.capabilities);
+    const VkSurfaceKHR surface = surface_.get();
+    vkCheck(vkGetPhysicalDeviceSurfaceCapabilitiesKHR(gpu, surface, &support.capabilities), SURFACE_QUERY_FAILURE);
     uint32_t count = 0;
-    vkGetPhysicalDeviceSurfaceFormatsKHR(gpu, surface_.get(), &count, nullptr);
+    vkCheck(vkGetPhysicalDeviceSurfaceFormatsKHR(gpu, surface, &count, nullptr), SURFACE_QUERY_FAILURE);
     if (count != 0) {
         support.formats.resize(count);
-        vkGetPhysicalDeviceSurfaceFormatsKHR(gpu, surface_.get(), &count, support.formats.data());
+        vkCheck(vkGetPhysicalDeviceSurfaceFormatsKHR(gpu, surface, &count, support.formats.data()),
+                SURFACE_QUERY_FAILURE);
     }
     count = 0;
-    vkGetPhysicalDeviceSurfacePresentModesKHR(gpu, surface_.get(), &count, nullptr);
+    vkCheck(vkGetPhysicalDeviceSurfacePresentModesKHR(gpu, surface, &count, nullptr), SURFACE_QUERY_FAILURE);
     if (count != 0) {
         support.presentModes.resize(count);
-        vkGetPhysicalDeviceSurfacePresentModesKHR(gpu, surface_.get(), &count, support.presentModes.data());
+        vkCheck(vkGetPhysicalDeviceSurfacePresentModesKHR(gpu, surface, &count, support.presentModes.data()),
+                SURFACE_QUERY_FAILURE);
     }
     return support;
 }
@@ -346,6 +393,7 @@ void GlkDevice::buildCommandPool() {
     info.flags = VK_COMMAND_POOL_CREATE_TRANSIENT_BIT | VK_COMMAND_POOL_CREATE_RESET_COMMAND_BUFFER_BIT;
     info.queueFamilyIndex = families.graphicsFamily;
     commandPool_ = create(info, "failed to create command pool!");
+    nameObject(commandPool_, "command pool");
 }
 
 void GlkDevice::buildSharedSampler() {
@@ -367,6 +415,7 @@ void GlkDevice::buildSharedSampler() {
     info.borderColor = VK_BORDER_COLOR_INT_OPAQUE_BLACK;
     info.unnormalizedCoordinates = VK_FALSE;
     sharedSampler_ = create(info, "failed to create texture sampler!");
+    nameObject(sharedSampler_, "shared texture sampler");
 }
 
 std::vector<VkCommandBuffer> GlkDevice::allocateComputeCommandBuffers(uint64_t count) const {
@@ -378,6 +427,9 @@ std::vector<VkCommandBuffer> GlkDevice::allocateComputeCommandBuffers(uint64_t c
     info.commandBufferCount = static_cast<uint32_t>(count);
     vkCheckCreation([&] { return vkAllocateCommandBuffers(logicalDevice(), &info, buffers.data()); },
                     "failed to allocate compute command buffers!");
+    for (size_t i = 0; i < buffers.size(); ++i) {
+        nameObject(buffers[i], "frame", i, "compute command buffer");
+    }
     return buffers;
 }
 
@@ -450,6 +502,7 @@ GpuImage GlkDevice::makeImage(const VkImageCreateInfo& info, VkMemoryPropertyFla
 
 GpuBuffer GlkDevice::uploadBuffer(const void* data, VkDeviceSize size, VkBufferUsageFlags usage) const {
     const GpuBuffer staging = makeBuffer(size, VK_BUFFER_USAGE_TRANSFER_SRC_BIT, HOST_MEMORY);
+    nameObject(staging, "upload staging buffer");
     staging.write(data, size, "failed to map staging buffer memory!");
     GpuBuffer buffer = makeBuffer(size, usage | VK_BUFFER_USAGE_TRANSFER_DST_BIT, VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT);
     copyBufferToBuffer(staging.buffer(), buffer.buffer(), size);
@@ -458,6 +511,7 @@ GpuBuffer GlkDevice::uploadBuffer(const void* data, VkDeviceSize size, VkBufferU
 
 GpuImage GlkDevice::uploadImage(const VkImageCreateInfo& info, const void* texels, VkDeviceSize size) const {
     const GpuBuffer staging = makeBuffer(size, VK_BUFFER_USAGE_TRANSFER_SRC_BIT, HOST_MEMORY);
+    nameObject(staging, "upload staging buffer");
     staging.write(texels, size, "failed to map staging buffer memory!");
     VkImageCreateInfo withTransfer = info;
     withTransfer.usage |= VK_IMAGE_USAGE_TRANSFER_DST_BIT;
@@ -513,6 +567,7 @@ VkCommandBuffer GlkDevice::beginOneTimeCommands() const {
     VkCommandBuffer commandBuffer = VK_NULL_HANDLE;
     vkCheckCreation([&] { return vkAllocateCommandBuffers(logicalDevice(), &allocInfo, &commandBuffer); },
                     "failed to allocate one-time command buffer!");
+    nameObject(commandBuffer, "one-time command buffer");
 
     VkCommandBufferBeginInfo beginInfo{};
     beginInfo.sType = VK_STRUCTURE_TYPE_COMMAND_BUFFER_BEGIN_INFO;

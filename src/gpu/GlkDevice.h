@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include <vulkan/vulkan.h>
@@ -11,6 +12,7 @@
 #include "gpu/GpuBuffer.h"
 #include "gpu/GpuImage.h"
 #include "gpu/GpuRequirements.h"
+#include "gpu/ObjectNames.h"
 #include "gpu/Owned.h"
 #include "window/GlkWindow.h"
 
@@ -92,6 +94,33 @@ public:
     auto create(const Info& info, const char* failureMessage) const {
         return createOwned(logicalDevice_.get(), info, failureMessage);
     }
+    // Names an object in validation messages and frame captures: its parts, words and numbers,
+    // joined by spaces. Objects are named where they are made, never per frame. Without
+    // validation the call and its words are compiled out.
+    template <typename Handle, typename... Parts>
+    requires requires { ObjectTypeOf<Handle>::VALUE; }
+    void nameObject(Handle handle, const Parts&... parts) const {
+#if GLK_VALIDATION
+        setObjectName(ObjectTypeOf<Handle>::VALUE, reinterpret_cast<uint64_t>(handle), objectName(parts...));
+#else
+        (static_cast<void>(handle), ..., static_cast<void>(parts));
+#endif
+    }
+    template <typename Handle, typename Parent, typename... Parts>
+    void nameObject(const Owned<Handle, Parent>& owned, const Parts&... parts) const {
+        nameObject(owned.get(), parts...);
+    }
+    // A buffer or image and, as "<name> memory", its memory.
+    template <typename... Parts>
+    void nameObject(const GpuBuffer& buffer, const Parts&... parts) const {
+        nameObject(buffer.buffer(), parts...);
+        nameObject(buffer.memory(), parts..., "memory");
+    }
+    template <typename... Parts>
+    void nameObject(const GpuImage& image, const Parts&... parts) const {
+        nameObject(image.image(), parts...);
+        nameObject(image.memory(), parts..., "memory");
+    }
     // Create-info of a single-level, single-layer 2D image in optimal tiling, undefined at first.
     static VkImageCreateInfo imageInfo2D(VkFormat format, VkExtent2D extent, VkImageUsageFlags usage);
     // A 2D view of mip 0, layer 0 with identity swizzle; throws `failureMessage` when refused.
@@ -112,6 +141,9 @@ public:
 
     // How many validation messages this process has received; tests fail on any.
     static uint32_t validationMessageCount() { return validationMessages.load(); }
+    // For a test that causes a message on purpose: while a list is given, messages are added
+    // to it instead of being counted and printed. Null restores the usual handling.
+    static void divertValidationMessages(std::vector<std::string>* list) { divertedMessages.store(list); }
 
 private:
     void buildInstance();
@@ -123,9 +155,16 @@ private:
     void buildLogicalDevice();
     void buildCommandPool();
     void buildSharedSampler();
+#if GLK_VALIDATION
+    void loadObjectNaming();
+    void setObjectName(VkObjectType type, uint64_t handle, const std::string& name) const;
+
+    PFN_vkSetDebugUtilsObjectNameEXT setObjectName_ = nullptr;
+#endif
 
     static VkDebugUtilsMessengerCreateInfoEXT debugMessengerInfo();
     static inline std::atomic<uint32_t> validationMessages{0};
+    static inline std::atomic<std::vector<std::string>*> divertedMessages{nullptr};
 
     bool validationEnabled_ = VALIDATION_ENABLED;
     VkPhysicalDeviceProperties gpuProperties_{};

@@ -34,8 +34,10 @@ PassTimer::PassTimer(const GlkDevice& device, uint32_t slotCount, uint32_t passC
     info.queryType = VK_QUERY_TYPE_TIMESTAMP;
     info.queryCount = slotCount * passCount * 2;
     queryPool_ = device.create(info, "failed to create timestamp query pool!");
+    device.nameObject(queryPool_, "pass timestamp query pool");
     waitBuffer_ = device.makeBuffer(VkDeviceSize{info.queryCount} * sizeof(uint64_t), VK_BUFFER_USAGE_TRANSFER_DST_BIT,
                                     VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT);
+    device.nameObject(waitBuffer_, "pass timestamp wait buffer");
     // Queries start undefined; resetting them all once lets any of them be read from the start.
     VkCommandBuffer commandBuffer = device.beginOneTimeCommands();
     vkCmdResetQueryPool(commandBuffer, queryPool_.get(), 0, info.queryCount);

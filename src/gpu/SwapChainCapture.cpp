@@ -24,6 +24,7 @@ SwapChainCapture::SwapChainCapture(const GlkDevice& device, VkExtent2D extent, V
     }
     buffer_ = device.makeBuffer(size_, VK_BUFFER_USAGE_TRANSFER_DST_BIT,
                                 VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT | VK_MEMORY_PROPERTY_HOST_COHERENT_BIT);
+    device.nameObject(buffer_, "swap chain capture buffer");
 }
 
 void SwapChainCapture::recordCopy(VkCommandBuffer commandBuffer, VkImage image) const {

@@ -64,7 +64,9 @@ Owned<VkDescriptorPool> Overlay::createDescriptorPool() const {
     info.maxSets = 1;
     info.poolSizeCount = 1;
     info.pPoolSizes = &size;
-    return device_.create(info, "failed to create overlay descriptor pool!");
+    Owned<VkDescriptorPool> pool = device_.create(info, "failed to create overlay descriptor pool!");
+    device_.nameObject(pool, "overlay descriptor pool");
+    return pool;
 }
 
 Overlay::Shutdown Overlay::initRenderer(VkRenderPass renderPass) const {

@@ -16,26 +16,53 @@ bool PassTimes::available(const GlkDevice& device) {
 PassTimes::PassTimes(const GlkDevice& device, const GlkRenderer& renderer)
     : renderer_{renderer}, timer_{device, static_cast<uint32_t>(GlkSwapChain::FRAMES_IN_FLIGHT), TIMER_PASSES} {}
 
+void PassTimes::startFrame(const PassTimer& timer, VkCommandBuffer commandBuffer, uint32_t slot, uint32_t timerPasses,
+                           uint32_t wholeFrame) {
+    // The compute pass's queries are reset in the compute command buffer, submitted before this one.
+    for (uint32_t pass = 0; pass < timerPasses; ++pass) {
+        if (pass != static_cast<uint32_t>(FramePass::ParticleCompute)) {
+            timer.reset(commandBuffer, slot, pass);
+        }
+    }
+    timer.begin(commandBuffer, slot, wholeFrame);
+}
+
+void PassTimes::preparePass(const PassTimer& timer, VkCommandBuffer commandBuffer, uint32_t slot, FramePass pass) {
+    if (pass == FramePass::ParticleCompute) {
+        timer.reset(commandBuffer, slot, static_cast<uint32_t>(pass));
+    }
+}
+
+std::array<std::optional<double>, FRAME_PASS_COUNT> PassTimes::passMs(const PassTimer& timer, uint32_t slot,
+                                                                      uint64_t frameStart) {
+    std::array<std::optional<double>, FRAME_PASS_COUNT> ms{};
+    const auto computePass = static_cast<uint32_t>(FramePass::ParticleCompute);
+    uint64_t previousEnd = frameStart;
+    for (uint32_t pass = 0; pass < FRAME_PASS_COUNT; ++pass) {
+        const std::optional<PassTimer::Stamps> stamps = timer.read(slot, pass);
+        if (stamps && pass == computePass) {
+            // Alone in its command buffer.
+            ms[pass] = timer.milliseconds(stamps->begin, stamps->end);
+        } else if (stamps) {
+            // The others follow one another in the frame's command buffer.
+            ms[pass] = timer.milliseconds(previousEnd, stamps->end);
+            previousEnd = stamps->end;
+        }
+    }
+    return ms;
+}
+
 void PassTimes::frameStarted(VkCommandBuffer commandBuffer) {
     // Starting a frame waited for the slot's previous frame, so its stamps are in.
     slot_ = static_cast<uint32_t>(renderer_.currentFrameIndex());
     collect(slot_);
     pending_[slot_] = true;
-    // The compute pass's queries are reset in the compute command buffer, submitted before this one.
-    for (uint32_t pass = 0; pass < TIMER_PASSES; ++pass) {
-        if (pass != static_cast<uint32_t>(FramePass::ParticleCompute)) {
-            timer_.reset(commandBuffer, slot_, pass);
-        }
-    }
-    timer_.begin(commandBuffer, slot_, WHOLE_FRAME);
+    startFrame(timer_, commandBuffer, slot_, TIMER_PASSES, WHOLE_FRAME);
 }
 
 void PassTimes::passBegins(VkCommandBuffer commandBuffer, FramePass pass) {
-    const auto index = static_cast<uint32_t>(pass);
-    if (pass == FramePass::ParticleCompute) {
-        timer_.reset(commandBuffer, slot_, index);
-    }
-    timer_.begin(commandBuffer, slot_, index);
+    preparePass(timer_, commandBuffer, slot_, pass);
+    timer_.begin(commandBuffer, slot_, static_cast<uint32_t>(pass));
 }
 
 void PassTimes::passEnds(VkCommandBuffer commandBuffer, FramePass pass) {
@@ -54,18 +81,9 @@ void PassTimes::collect(uint32_t slot) {
         return;
     }
     frameMs_ = timer_.milliseconds(frame->begin, frame->end);
-    const auto computePass = static_cast<uint32_t>(FramePass::ParticleCompute);
-    uint64_t previousEnd = frame->begin;
+    const std::array<std::optional<double>, FRAME_PASS_COUNT> ms = passMs(timer_, slot, frame->begin);
     for (uint32_t pass = 0; pass < FRAME_PASS_COUNT; ++pass) {
-        const std::optional<PassTimer::Stamps> stamps = timer_.read(slot, pass);
-        std::optional<double> ms;
-        if (stamps && pass == computePass) {
-            ms = timer_.milliseconds(stamps->begin, stamps->end);
-        } else if (stamps) {
-            ms = timer_.milliseconds(previousEnd, stamps->end);
-            previousEnd = stamps->end;
-        }
-        record(static_cast<FramePass>(pass), ms);
+        record(static_cast<FramePass>(pass), ms[pass]);
     }
 }
 

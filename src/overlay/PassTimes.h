@@ -30,6 +30,20 @@ public:
 
     static bool available(const GlkDevice& device);
 
+    // How frame passes are timed, here and by the bench, on a timer whose first passes are
+    // numbered as FramePass and whose `wholeFrame` pass brackets the frame's command buffer.
+    // At the start of a frame: resets the slot's queries (all `timerPasses` but the compute
+    // pass's) and takes the frame's start stamp.
+    static void startFrame(const PassTimer& timer, VkCommandBuffer commandBuffer, uint32_t slot, uint32_t timerPasses,
+                           uint32_t wholeFrame);
+    // Before a pass's begin stamp: the compute pass's queries are reset in its own command buffer.
+    static void preparePass(const PassTimer& timer, VkCommandBuffer commandBuffer, uint32_t slot, FramePass pass);
+    // Each pass of a frame read back, from the end of what ran before it in its command buffer
+    // (`frameStart` for the first) to its own end; the compute pass from its begin. Empty for
+    // a pass without stamps.
+    static std::array<std::optional<double>, FRAME_PASS_COUNT> passMs(const PassTimer& timer, uint32_t slot,
+                                                                      uint64_t frameStart);
+
     void frameStarted(VkCommandBuffer commandBuffer) override;
     void passBegins(VkCommandBuffer commandBuffer, FramePass pass) override;
     void passEnds(VkCommandBuffer commandBuffer, FramePass pass) override;

@@ -65,6 +65,7 @@ void GlkDescriptor::createSetLayout() {
     info.bindingCount = static_cast<uint32_t>(bindings.size());
     info.pBindings = bindings.data();
     setLayout_ = device_->create(info, "failed to create descriptor set layout!");
+    device_->nameObject(setLayout_, "main descriptor set layout");
 }
 
 void GlkDescriptor::createComputeSetLayout() {
@@ -78,6 +79,7 @@ void GlkDescriptor::createComputeSetLayout() {
     info.bindingCount = static_cast<uint32_t>(bindings.size());
     info.pBindings = bindings.data();
     computeSetLayout_ = device_->create(info, "failed to create compute descriptor set layout!");
+    device_->nameObject(computeSetLayout_, "particle compute descriptor set layout");
 }
 
 void GlkDescriptor::createPool() {
@@ -95,6 +97,7 @@ void GlkDescriptor::createPool() {
     info.poolSizeCount = static_cast<uint32_t>(sizes.size());
     info.pPoolSizes = sizes.data();
     descriptorPool_ = device_->create(info, "failed to create descriptor pool!");
+    device_->nameObject(descriptorPool_, "main descriptor pool");
 }
 
 void GlkDescriptor::allocateMainSet() {
@@ -105,6 +108,7 @@ void GlkDescriptor::allocateMainSet() {
     info.pSetLayouts = setLayout_.address();
     vkCheckCreation([&] { return vkAllocateDescriptorSets(device_->logicalDevice(), &info, &descriptorSet_); },
                     "failed to allocate descriptor set!");
+    device_->nameObject(descriptorSet_, "main descriptor set");
 }
 
 void GlkDescriptor::bindTextures(const std::vector<VkDescriptorImageInfo>& textures) {
@@ -158,6 +162,9 @@ void GlkDescriptor::allocateComputeSets(const std::vector<VkBuffer>& uniformBuff
     info.pSetLayouts = layouts.data();
     vkCheckCreation([&] { return vkAllocateDescriptorSets(device_->logicalDevice(), &info, computeSets_.data()); },
                     "failed to allocate compute descriptor sets!");
+    for (size_t slot = 0; slot < computeSets_.size(); ++slot) {
+        device_->nameObject(computeSets_[slot], "frame", slot, "particle compute descriptor set");
+    }
 
     // Each slot reads what the other slot wrote last frame and writes its own buffer, which
     // that frame's particle draw then uses as vertex buffer.

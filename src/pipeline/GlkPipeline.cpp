@@ -169,7 +169,9 @@ void GlkPipeline::buildGraphicsPipeline(const std::string& vertPath, const std::
     const std::vector<char> vertCode = readBinaryFile(vertPath);
     const std::vector<char> fragCode = readBinaryFile(fragPath);
     vertexModule_ = createShaderModule(vertCode);
+    device_.nameObject(vertexModule_, "shader", vertPath);
     fragmentModule_ = createShaderModule(fragCode);
+    device_.nameObject(fragmentModule_, "shader", fragPath);
 
     const VkPipelineShaderStageCreateInfo stages[2] = {
         shaderStage(VK_SHADER_STAGE_VERTEX_BIT, vertexModule_.get()),
@@ -202,6 +204,7 @@ void GlkPipeline::buildComputePipeline(const std::string& compPath,
                                        const std::vector<VkDescriptorSetLayout>& setLayouts) {
     const std::vector<char> compCode = readBinaryFile(compPath);
     computeModule_ = createShaderModule(compCode);
+    device_.nameObject(computeModule_, "shader", compPath);
 
     VkPipelineLayoutCreateInfo layoutInfo{};
     layoutInfo.sType = VK_STRUCTURE_TYPE_PIPELINE_LAYOUT_CREATE_INFO;

@@ -33,6 +33,9 @@ void GlkRenderer::allocateFrameCommandBuffers() {
     info.commandBufferCount = static_cast<uint32_t>(commandBuffers_.size());
     vkCheckCreation([&] { return vkAllocateCommandBuffers(device_.logicalDevice(), &info, commandBuffers_.data()); },
                     "failed to allocate command buffers!");
+    for (size_t i = 0; i < commandBuffers_.size(); ++i) {
+        device_.nameObject(commandBuffers_[i], "frame", i, "command buffer");
+    }
 }
 
 void GlkRenderer::rebuildSwapChain() {

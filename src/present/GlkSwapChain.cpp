@@ -17,6 +17,9 @@ namespace {
 constexpr uint64_t NO_TIMEOUT = std::numeric_limits<uint64_t>::max();
 constexpr const char* SYNC_FAILURE = "failed to create synchronization objects for a frame!";
 constexpr const char* VIEW_FAILURE = "failed to create texture image view!";
+constexpr const char* SWAPCHAIN_FAILURE = "failed to create swap chain!";
+constexpr const char* DRAW_SUBMIT_FAILURE = "failed to submit draw command buffer!";
+constexpr const char* COMPUTE_SUBMIT_FAILURE = "failed to submit compute command buffer!";
 }  // namespace
 
 GlkSwapChain::GlkSwapChain(GlkDevice& device, VkExtent2D windowExtent) : device_{device}, windowExtent_{windowExtent} {
@@ -126,12 +129,18 @@ void GlkSwapChain::buildSwapchain() {
     info.presentMode = presentMode;
     info.clipped = VK_TRUE;
     info.oldSwapchain = previous_ ? previous_->swapchain_.get() : VK_NULL_HANDLE;
-    swapchain_ = device_.create(info, "failed to create swap chain!");
+    swapchain_ = device_.create(info, SWAPCHAIN_FAILURE);
+    device_.nameObject(swapchain_, "swap chain");
 
+    // The images are part of making the swap chain: without them there is none to use.
     uint32_t count = 0;
-    vkGetSwapchainImagesKHR(device_.logicalDevice(), swapchain_.get(), &count, nullptr);
+    vkCheck(vkGetSwapchainImagesKHR(device_.logicalDevice(), swapchain_.get(), &count, nullptr), SWAPCHAIN_FAILURE);
     images_.resize(count);
-    vkGetSwapchainImagesKHR(device_.logicalDevice(), swapchain_.get(), &count, images_.data());
+    vkCheck(vkGetSwapchainImagesKHR(device_.logicalDevice(), swapchain_.get(), &count, images_.data()),
+            SWAPCHAIN_FAILURE);
+    for (uint32_t i = 0; i < count; ++i) {
+        device_.nameObject(images_[i], "swap chain image", i);
+    }
 
     imageFormat_ = surfaceFormat.format;
     extent_ = extent;
@@ -139,13 +148,15 @@ void GlkSwapChain::buildSwapchain() {
 
 void GlkSwapChain::buildImageViews() {
     imageViews_.reserve(images_.size());
-    for (VkImage image : images_) {
-        imageViews_.push_back(device_.makeImageView(image, imageFormat_, VK_IMAGE_ASPECT_COLOR_BIT, VIEW_FAILURE));
+    for (uint32_t i = 0; i < imageCount(); ++i) {
+        imageViews_.push_back(device_.makeImageView(images_[i], imageFormat_, VK_IMAGE_ASPECT_COLOR_BIT, VIEW_FAILURE));
+        device_.nameObject(imageViews_.back(), "swap chain image", i, "view");
     }
 }
 
 void GlkSwapChain::buildRenderPass() {
     renderPass_ = makePresentRenderPass(device_, imageFormat_, pickDepthFormat(), PresentPassOps{});
+    device_.nameObject(renderPass_, "presentation render pass");
 }
 
 void GlkSwapChain::buildDepthResources() {
@@ -156,9 +167,11 @@ void GlkSwapChain::buildDepthResources() {
     for (uint32_t i = 0; i < imageCount(); ++i) {
         DepthTarget& target = depthTargets_.emplace_back();
         target.image = device_.makeImage(info, VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT);
+        device_.nameObject(target.image, "swap chain depth image", i);
         // Only the depth aspect: the pass never touches stencil, even where the format has it.
         target.view =
             device_.makeImageView(target.image.image(), depthFormat_, VK_IMAGE_ASPECT_DEPTH_BIT, VIEW_FAILURE);
+        device_.nameObject(target.view, "swap chain depth image", i, "view");
     }
 }
 
@@ -175,6 +188,7 @@ void GlkSwapChain::buildFramebuffers() {
         info.height = extent_.height;
         info.layers = 1;
         framebuffers_.push_back(device_.create(info, "failed to create framebuffer!"));
+        device_.nameObject(framebuffers_.back(), "swap chain framebuffer", i);
     }
 }
 
@@ -191,6 +205,7 @@ void GlkSwapChain::buildSyncObjects() {
     renderFinished_.reserve(imageCount());
     for (uint32_t i = 0; i < imageCount(); ++i) {
         renderFinished_.push_back(device_.create(semaphoreInfo, SYNC_FAILURE));
+        device_.nameObject(renderFinished_.back(), "swap chain image", i, "render-finished semaphore");
     }
     frames_.reserve(FRAMES_IN_FLIGHT);
     for (uint64_t slot = 0; slot < FRAMES_IN_FLIGHT; ++slot) {
@@ -199,6 +214,10 @@ void GlkSwapChain::buildSyncObjects() {
         frame.computeFinished = device_.create(semaphoreInfo, SYNC_FAILURE);
         frame.inFlight = device_.create(fenceInfo, SYNC_FAILURE);
         frame.computeInFlight = device_.create(fenceInfo, SYNC_FAILURE);
+        device_.nameObject(frame.imageAvailable, "frame", slot, "image-available semaphore");
+        device_.nameObject(frame.computeFinished, "frame", slot, "compute-finished semaphore");
+        device_.nameObject(frame.inFlight, "frame", slot, "in-flight fence");
+        device_.nameObject(frame.computeInFlight, "frame", slot, "compute in-flight fence");
     }
 }
 
@@ -241,9 +260,10 @@ VkResult GlkSwapChain::submitFrame(const VkCommandBuffer* commandBuffer, const u
     submitInfo.signalSemaphoreCount = 1;
     submitInfo.pSignalSemaphores = renderFinished_[*imageIndex].address();
 
-    vkResetFences(device, 1, frame.inFlight.address());
+    // Resetting the fence is part of the submission and fails with its line.
+    vkCheck(vkResetFences(device, 1, frame.inFlight.address()), DRAW_SUBMIT_FAILURE);
     vkCheck(vkQueueSubmit(device_.graphicsQueue(), 1, &submitInfo, frame.inFlight.get()),
-            "failed to submit draw command buffer!");
+            DRAW_SUBMIT_FAILURE);
 
     VkPresentInfoKHR presentInfo{};
     presentInfo.sType = VK_STRUCTURE_TYPE_PRESENT_INFO_KHR;
@@ -268,8 +288,9 @@ void GlkSwapChain::submitCompute(const std::vector<VkCommandBuffer>& commandBuff
     waitForFence(frame.computeInFlight.get());
     // Host-coherent memory: the submission below makes the write visible without a flush.
     std::memcpy(mapped[slot], params, sizeof(ParticleComputeParams));
-    vkResetFences(device, 1, frame.computeInFlight.address());
-    vkResetCommandBuffer(commandBuffers[slot], 0);
+    // Resetting the slot is part of the submission and fails with its line.
+    vkCheck(vkResetFences(device, 1, frame.computeInFlight.address()), COMPUTE_SUBMIT_FAILURE);
+    vkCheck(vkResetCommandBuffer(commandBuffers[slot], 0), COMPUTE_SUBMIT_FAILURE);
     recorder(commandBuffers[slot], layout, pipeline, count, slot);
 
     VkSubmitInfo submitInfo{};
@@ -280,7 +301,7 @@ void GlkSwapChain::submitCompute(const std::vector<VkCommandBuffer>& commandBuff
     submitInfo.signalSemaphoreCount = 1;
     submitInfo.pSignalSemaphores = frame.computeFinished.address();
     vkCheck(vkQueueSubmit(device_.computeQueue(), 1, &submitInfo, frame.computeInFlight.get()),
-            "failed to submit compute command buffer!");
+            COMPUTE_SUBMIT_FAILURE);
 }
 
 void GlkSwapChain::drawFrameVertexBuffer(VkCommandBuffer commandBuffer, const std::vector<VkBuffer>& buffers,

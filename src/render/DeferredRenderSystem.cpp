@@ -133,6 +133,7 @@ void DeferredRenderSystem::createSetLayouts() {
     info.bindingCount = static_cast<uint32_t>(ssaoBindings.size());
     info.pBindings = ssaoBindings.data();
     ssaoSetLayout_ = device_.create(info, "Failed to create SSAO descriptor set layout!");
+    device_.nameObject(ssaoSetLayout_, "SSAO descriptor set layout");
 
     // The blur weighs its window by G-buffer depth, so it reads the depth attachment as well.
     const std::array<VkDescriptorSetLayoutBinding, 2> blurBindings{
@@ -141,6 +142,7 @@ void DeferredRenderSystem::createSetLayouts() {
     info.bindingCount = static_cast<uint32_t>(blurBindings.size());
     info.pBindings = blurBindings.data();
     blurSetLayout_ = device_.create(info, "Failed to create blur descriptor set layout!");
+    device_.nameObject(blurSetLayout_, "SSAO blur descriptor set layout");
 }
 
 void DeferredRenderSystem::createDescriptorPool() {
@@ -153,6 +155,7 @@ void DeferredRenderSystem::createDescriptorPool() {
     info.poolSizeCount = static_cast<uint32_t>(sizes.size());
     info.pPoolSizes = sizes.data();
     descriptorPool_ = device_.create(info, "Failed to create SSAO descriptor pool!");
+    device_.nameObject(descriptorPool_, "SSAO descriptor pool");
 }
 
 VkDescriptorSet DeferredRenderSystem::allocateSet(VkDescriptorSetLayout layout, const char* failureMessage) const {
@@ -168,8 +171,10 @@ VkDescriptorSet DeferredRenderSystem::allocateSet(VkDescriptorSetLayout layout, 
 
 void DeferredRenderSystem::allocateSets() {
     ssaoSet_ = allocateSet(ssaoSetLayout_.get(), "Failed to allocate SSAO descriptor set!");
+    device_.nameObject(ssaoSet_, "SSAO descriptor set");
     writeSsaoSet();
     blurSet_ = allocateSet(blurSetLayout_.get(), "Failed to allocate blur descriptor set!");
+    device_.nameObject(blurSet_, "SSAO blur descriptor set");
     writeBlurSet();
 }
 
@@ -223,6 +228,7 @@ void DeferredRenderSystem::useGeometryVertexInput(PipelineConfigInfo& config) {
 void DeferredRenderSystem::createGeometryPipeline() {
     const VkPushConstantRange range{VK_SHADER_STAGE_VERTEX_BIT, 0, sizeof(GeometryPushConstants)};
     geometryLayout_ = makePipelineLayout(VK_NULL_HANDLE, &range, "Failed to create G-buffer pipeline layout!");
+    device_.nameObject(geometryLayout_, "G-buffer pipeline layout");
 
     PipelineConfigInfo config{};
     GlkPipeline::fillDefaultConfig(config, false);
@@ -238,11 +244,13 @@ void DeferredRenderSystem::createGeometryPipeline() {
     config.pipelineLayout = geometryLayout_.get();
     geometryPipeline_ =
         std::make_unique<GlkPipeline>(device_, "shaders/gbuffer.vert.spv", "shaders/gbuffer.frag.spv", config);
+    device_.nameObject(geometryPipeline_->graphicsPipeline(), "G-buffer pipeline");
 }
 
 void DeferredRenderSystem::createSsaoPipeline() {
     const VkPushConstantRange range{VK_SHADER_STAGE_FRAGMENT_BIT, 0, sizeof(SsaoPushConstants)};
     ssaoLayout_ = makePipelineLayout(ssaoSetLayout_.get(), &range, "Failed to create SSAO pipeline layout!");
+    device_.nameObject(ssaoLayout_, "SSAO pipeline layout");
 
     PipelineConfigInfo config{};
     GlkPipeline::fillDefaultConfig(config, false);
@@ -250,11 +258,13 @@ void DeferredRenderSystem::createSsaoPipeline() {
     config.renderPass = ssao_.ssaoRenderPass();
     config.pipelineLayout = ssaoLayout_.get();
     ssaoPipeline_ = std::make_unique<GlkPipeline>(device_, "shaders/ssao.vert.spv", "shaders/ssao.frag.spv", config);
+    device_.nameObject(ssaoPipeline_->graphicsPipeline(), "SSAO pipeline");
 }
 
 void DeferredRenderSystem::createBlurPipeline() {
     const VkPushConstantRange range{VK_SHADER_STAGE_FRAGMENT_BIT, 0, sizeof(BlurPushConstants)};
     blurLayout_ = makePipelineLayout(blurSetLayout_.get(), &range, "Failed to create blur pipeline layout!");
+    device_.nameObject(blurLayout_, "SSAO blur pipeline layout");
 
     PipelineConfigInfo config{};
     GlkPipeline::fillDefaultConfig(config, false);
@@ -263,6 +273,7 @@ void DeferredRenderSystem::createBlurPipeline() {
     config.pipelineLayout = blurLayout_.get();
     blurPipeline_ =
         std::make_unique<GlkPipeline>(device_, "shaders/ssao.vert.spv", "shaders/ssao_blur.frag.spv", config);
+    device_.nameObject(blurPipeline_->graphicsPipeline(), "SSAO blur pipeline");
 }
 
 }  // namespace glk

@@ -41,9 +41,11 @@ ForwardRenderSystem::ForwardRenderSystem(GlkDevice& device, VkRenderPass renderP
                                          SceneLights& lights)
     : device_(device), descriptors_(descriptors), lights_(lights) {
     triangleLayout_ = createLayout({descriptors_.setLayout()});
+    device_.nameObject(triangleLayout_, "forward pipeline layout");
     createTrianglePipeline(renderPass);
     createDepthPrepassPipeline(renderPass);
     particleLayout_ = createLayout({});
+    device_.nameObject(particleLayout_, "particle pipeline layout");
     createParticlePipeline(renderPass);
     createParticleParamBuffers();
 }
@@ -66,6 +68,7 @@ void ForwardRenderSystem::createTrianglePipeline(VkRenderPass renderPass) {
     config.pipelineLayout = triangleLayout_.get();
     trianglePipeline_ =
         std::make_unique<GlkPipeline>(device_, "shaders/triangle.vert.spv", "shaders/triangle.frag.spv", config);
+    device_.nameObject(trianglePipeline_->graphicsPipeline(), "forward pipeline");
 }
 
 // The object pipeline with colour writes off and its depth pushed back a little. Laid down before
@@ -89,6 +92,7 @@ void ForwardRenderSystem::createDepthPrepassPipeline(VkRenderPass renderPass) {
     config.rasterizationState.depthBiasSlopeFactor = DEPTH_PREPASS_SLOPE_BIAS;
     depthPrepassPipeline_ = std::make_unique<GlkPipeline>(device_, "shaders/depth_prepass.vert.spv",
                                                           "shaders/depth_prepass.frag.spv", config);
+    device_.nameObject(depthPrepassPipeline_->graphicsPipeline(), "depth prepass pipeline");
 }
 
 void ForwardRenderSystem::createParticlePipeline(VkRenderPass renderPass) {
@@ -100,6 +104,9 @@ void ForwardRenderSystem::createParticlePipeline(VkRenderPass renderPass) {
     particlePipeline_ =
         std::make_unique<GlkPipeline>(device_, "shaders/particles.vert.spv", "shaders/particles.frag.spv",
                                       "shaders/particles.comp.spv", config, computeSetLayouts);
+    device_.nameObject(particlePipeline_->graphicsPipeline(), "particle draw pipeline");
+    device_.nameObject(particlePipeline_->computePipeline(), "particle compute pipeline");
+    device_.nameObject(particlePipeline_->computeLayout(), "particle compute pipeline layout");
 }
 
 void ForwardRenderSystem::createParticleParamBuffers() {
@@ -107,6 +114,7 @@ void ForwardRenderSystem::createParticleParamBuffers() {
         GpuBuffer& buffer = particleParamBuffers_.emplace_back(
             device_.makeBuffer(sizeof(ParticleComputeParams), VK_BUFFER_USAGE_UNIFORM_BUFFER_BIT,
                                VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT | VK_MEMORY_PROPERTY_HOST_COHERENT_BIT));
+        device_.nameObject(buffer, "frame", slot, "particle parameter buffer");
         particleParamHandles_.push_back(buffer.buffer());
         // Stays mapped for the object's lifetime: the frame loop rewrites it every frame.
         particleParamMapped_.push_back(buffer.map("failed to map particle parameter buffer memory!"));

@@ -40,6 +40,7 @@ GBuffer::GBuffer(GlkDevice& device, VkExtent2D extent) : device_{device}, extent
     createViews();
     sampler_ = makeBaseLevelSampler(device_, VK_FILTER_NEAREST, VK_SAMPLER_MIPMAP_MODE_NEAREST,
                                     VK_SAMPLER_ADDRESS_MODE_CLAMP_TO_EDGE, "Failed to create G-buffer sampler!");
+    device_.nameObject(sampler_, "G-buffer sampler");
     createRenderPass();
     createFramebuffer();
 }
@@ -62,6 +63,9 @@ void GBuffer::createImages() {
     normalImage_ = device_.makeImage(GlkDevice::imageInfo2D(COLOR_FORMAT, extent_, COLOR_TARGET_USAGE), local);
     const VkImageUsageFlags depthUsage = VK_IMAGE_USAGE_DEPTH_STENCIL_ATTACHMENT_BIT | VK_IMAGE_USAGE_SAMPLED_BIT;
     depthImage_ = device_.makeImage(GlkDevice::imageInfo2D(depthFormat_, extent_, depthUsage), local);
+    device_.nameObject(positionImage_, "G-buffer position");
+    device_.nameObject(normalImage_, "G-buffer normal");
+    device_.nameObject(depthImage_, "G-buffer depth");
 }
 
 void GBuffer::createViews() {
@@ -72,6 +76,9 @@ void GBuffer::createViews() {
     // Depth aspect only, even for a combined depth-stencil format: nothing reads stencil.
     depthView_ = device_.makeImageView(depthImage_.image(), depthFormat_, VK_IMAGE_ASPECT_DEPTH_BIT,
                                        "Failed to create G-buffer depth image view!");
+    device_.nameObject(positionView_, "G-buffer position view");
+    device_.nameObject(normalView_, "G-buffer normal view");
+    device_.nameObject(depthView_, "G-buffer depth view");
 }
 
 void GBuffer::createRenderPass() {
@@ -117,6 +124,7 @@ void GBuffer::createRenderPass() {
     info.dependencyCount = static_cast<uint32_t>(dependencies.size());
     info.pDependencies = dependencies.data();
     renderPass_ = device_.create(info, "Failed to create G-buffer render pass!");
+    device_.nameObject(renderPass_, "G-buffer render pass");
 }
 
 void GBuffer::createFramebuffer() {
@@ -130,6 +138,7 @@ void GBuffer::createFramebuffer() {
     info.height = extent_.height;
     info.layers = 1;
     framebuffer_ = device_.create(info, "Failed to create G-buffer framebuffer!");
+    device_.nameObject(framebuffer_, "G-buffer framebuffer");
 }
 
 }  // namespace glk

@@ -26,6 +26,7 @@ std::vector<GpuBuffer> ParticleSystem::createStorageBuffers(size_t count) const 
     std::vector<GpuBuffer> buffers;
     for (size_t i = 0; i < count; ++i) {
         buffers.push_back(device_.uploadBuffer(particles_.data(), bufferSize_, usage));
+        device_.nameObject(buffers.back(), "particle buffer", i);
     }
     return buffers;
 }

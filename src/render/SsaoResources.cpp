@@ -25,6 +25,7 @@ SsaoResources::SsaoResources(GlkDevice& device, VkExtent2D extent)
     // Transfer source as well, so that tools and tests can read the kernel back.
     kernelBuffer_ = device_.uploadBuffer(kernel_.data(), KERNEL_BYTES,
                                          VK_BUFFER_USAGE_UNIFORM_BUFFER_BIT | VK_BUFFER_USAGE_TRANSFER_SRC_BIT);
+    device_.nameObject(kernelBuffer_, "SSAO kernel buffer");
     uploadNoise();
     createOcclusionTargets();
     ssaoSampler_ = makeBaseLevelSampler(device_, VK_FILTER_LINEAR, VK_SAMPLER_MIPMAP_MODE_LINEAR,
@@ -37,6 +38,12 @@ SsaoResources::SsaoResources(GlkDevice& device, VkExtent2D extent)
         makeOcclusionFramebuffer(ssaoRenderPass_.get(), ssaoView_.get(), "Failed to create SSAO framebuffer!");
     blurFramebuffer_ =
         makeOcclusionFramebuffer(blurRenderPass_.get(), blurView_.get(), "Failed to create blur framebuffer!");
+    device_.nameObject(ssaoSampler_, "SSAO sampler");
+    device_.nameObject(noiseSampler_, "SSAO noise sampler");
+    device_.nameObject(ssaoRenderPass_, "SSAO render pass");
+    device_.nameObject(blurRenderPass_, "SSAO blur render pass");
+    device_.nameObject(ssaoFramebuffer_, "SSAO framebuffer");
+    device_.nameObject(blurFramebuffer_, "SSAO blur framebuffer");
 }
 
 VkDescriptorBufferInfo SsaoResources::kernelBufferInfo() const { return {kernelBuffer_.buffer(), 0, KERNEL_BYTES}; }
@@ -61,6 +68,8 @@ void SsaoResources::uploadNoise() {
                             noise.data(), NOISE_BYTES);
     noiseView_ = device_.makeImageView(noiseImage_.image(), NOISE_FORMAT, VK_IMAGE_ASPECT_COLOR_BIT,
                                        "Failed to create noise image view!");
+    device_.nameObject(noiseImage_, "SSAO noise");
+    device_.nameObject(noiseView_, "SSAO noise view");
 }
 
 void SsaoResources::createOcclusionTargets() {
@@ -71,6 +80,10 @@ void SsaoResources::createOcclusionTargets() {
     blurImage_ = device_.makeImage(GlkDevice::imageInfo2D(OCCLUSION_FORMAT, extent_, OCCLUSION_USAGE), local);
     blurView_ = device_.makeImageView(blurImage_.image(), OCCLUSION_FORMAT, VK_IMAGE_ASPECT_COLOR_BIT,
                                       "Failed to create blurred SSAO image view!");
+    device_.nameObject(ssaoImage_, "SSAO raw");
+    device_.nameObject(ssaoView_, "SSAO raw view");
+    device_.nameObject(blurImage_, "SSAO blurred");
+    device_.nameObject(blurView_, "SSAO blurred view");
 }
 
 Owned<VkRenderPass> SsaoResources::makeOcclusionRenderPass(const char* failureMessage) const {
