@@ -39,8 +39,10 @@ GlkWindow& GpuTest::window() { return context().window; }
 GlkDevice& GpuTest::device() { return context().device; }
 
 void GpuTest::SetUp() {
-    device();
+    // Counted before the shared device is first built: a message raised while building it then
+    // fails the first test instead of none.
     messagesBefore_ = GlkDevice::validationMessageCount();
+    device();
 }
 
 void GpuTest::TearDown() {
