@@ -127,7 +127,7 @@ void BenchReport::writeText(std::ostream& out) const {
 }
 
 std::string BenchReport::json() const {
-    // Members stay in the order they are written, which is the order the README lists them.
+    // Members stay in the order they are written: the order docs/benchmarking.md lists them in.
     nlohmann::ordered_json passes;
     nlohmann::ordered_json isolated;
     for (size_t pass = 0; pass < TIMED_PASS_COUNT; ++pass) {
