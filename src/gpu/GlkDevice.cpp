@@ -35,7 +35,9 @@ GlkDevice::GlkDevice(GlkWindow& window) : window_{window} {
     }
 #endif
     nameObject(logicalDevice_, "logical device");
-    nameObject(surface_, "window surface");
+    // The surface stays unnamed: lavapipe keeps surface names in a table of the device that it
+    // never frees, so every sanitized run would report the name as a leak. There is one surface,
+    // so a message about it is clear without a name.
     nameObject(graphicsQueue_, "graphics and compute queue");
     if (presentQueue_ != graphicsQueue_) {
         nameObject(presentQueue_, "present queue");
