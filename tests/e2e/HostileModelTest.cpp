@@ -37,18 +37,7 @@ TEST(HostileModelSceneTest, EachIsRefusedInOneLineAndTheWindowStillClosesCleanly
     writeTextFile(hostile / "comment.obj", "# a model with nothing in it\n");
     // A light without a node: the library's pre-transform step asserts that every light has one,
     // which aborts the process unless the program's own assertion hook is the one called.
-    writeTextFile(hostile / "light.ogex", R"(GeometryNode $node1 {ObjectRef {ref {$geometry1}}}
-LightNode $node2 {ObjectRef {ref {$light1}}}
-GeometryObject $geometry1
-{
-	Mesh (primitive = "triangles")
-	{
-		VertexArray (attrib = "position") {float[3] {{0.0, 0.0, 0.0}, {1.0, 0.0, 0.0}, {0.0, 1.0, 0.0}}}
-		IndexArray {unsigned_int32[3] {{0, 1, 2}}}
-	}
-}
-LightObject $light1 (type = "point") {Color (attrib = "light") {float[3] {{1.0, 1.0, 1.0}}}}
-)");
+    writeTextFile(hostile / "light.ogex", ogexLightWithoutNode());
 
     const std::vector<std::pair<std::string, std::string>> refusals{
         {"hostile/short.off", "the OFF header declares 3 vertices and 2 faces but only 4 lines follow it"},

@@ -35,4 +35,19 @@ std::string gltfChain(size_t levels, bool twice, const std::string& bufferUri) {
            uri + "\"}]}";
 }
 
+std::string ogexLightWithoutNode() {
+    return R"(GeometryNode $node1 {ObjectRef {ref {$geometry1}}}
+LightNode $node2 {ObjectRef {ref {$light1}}}
+GeometryObject $geometry1
+{
+	Mesh (primitive = "triangles")
+	{
+		VertexArray (attrib = "position") {float[3] {{0.0, 0.0, 0.0}, {1.0, 0.0, 0.0}, {0.0, 1.0, 0.0}}}
+		IndexArray {unsigned_int32[3] {{0, 1, 2}}}
+	}
+}
+LightObject $light1 (type = "point") {Color (attrib = "light") {float[3] {{1.0, 1.0, 1.0}}}}
+)";
+}
+
 }  // namespace glk::test

@@ -15,4 +15,8 @@ std::string glbClaiming4GB();
 // one before (or named twice by it); its buffer is `bufferUri`.
 std::string gltfChain(size_t levels, bool twice = false, const std::string& bufferUri = "");
 
+// An OpenGEX scene with a light that no node refers to: the library's pre-transform step
+// asserts that every light has a node.
+std::string ogexLightWithoutNode();
+
 }  // namespace glk::test

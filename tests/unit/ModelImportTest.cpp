@@ -43,6 +43,7 @@ namespace {
 using namespace std::chrono_literals;
 using test::glbClaiming4GB;
 using test::gltfChain;
+using test::ogexLightWithoutNode;
 using test::TempDir;
 using test::writeTextFile;
 
@@ -173,20 +174,6 @@ std::string fbxNested(size_t levels) {
 const std::string PLY_BILLION_HEADER = "element vertex 1000000000\nproperty float x\nproperty float y\nproperty float z\n"
                                        "element face 1000000000\nproperty list uchar int vertex_indices\nend_header\n";
 
-// A light without a node: the pre-transform step asserts that every light has one.
-const std::string OGEX_LIGHT_WITHOUT_NODE = R"(GeometryNode $node1 {ObjectRef {ref {$geometry1}}}
-LightNode $node2 {ObjectRef {ref {$light1}}}
-GeometryObject $geometry1
-{
-	Mesh (primitive = "triangles")
-	{
-		VertexArray (attrib = "position") {float[3] {{0.0, 0.0, 0.0}, {1.0, 0.0, 0.0}, {0.0, 1.0, 0.0}}}
-		IndexArray {unsigned_int32[3] {{0, 1, 2}}}
-	}
-}
-LightObject $light1 (type = "point") {Color (attrib = "light") {float[3] {{1.0, 1.0, 1.0}}}}
-)";
-
 // ---- the table
 
 struct HostileCase {
@@ -232,7 +219,7 @@ std::vector<HostileCase> hostileCases() {
          {}, "glTF buffer main declares 4294967296 bytes but its data holds 36"},
         {"BinaryFbxNestedFortyThousandLevels", "deep.fbx", {{"deep.fbx", fbxNested(40000)}}, {},
          "FBX-DOM no FBXHeaderExtension dictionary found"},
-        {"AssertionInAStep", "light.ogex", {{"light.ogex", OGEX_LIGHT_WITHOUT_NODE}}, {},
+        {"AssertionInAStep", "light.ogex", {{"light.ogex", ogexLightWithoutNode()}}, {},
          "the import library failed one of its own checks: nullptr != nd (PretransformVertices.cpp:591)"},
         {"ObjFaceOf100000Vertices", "huge.obj", {{"huge.obj", objPolygon(100000)}}, {},
          "a face has 100000 vertices, more than the 4096 a face may have"},
